@@ -1,0 +1,125 @@
+// The compiled scene file: the one thing that passes from mossel to mosview.
+//
+// A flat little-endian layout: a 26-byte header (flags, camera position,
+// camera direction) and then the scene program, a run of 16-bit opcode
+// words each followed by its operands inline, ending with OP_END.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+struct Vec3 {
+    float x, y, z;
+};
+static_assert(sizeof(Vec3) == 12, "Vec3 is three packed floats");
+
+// The header as it lies in the file (offsets 0-25). Kept as plain fields;
+// read_header/write_header do the byte layout, so there is no packing.
+struct SceneHeader {
+    uint16_t flags;
+    Vec3 camera_position;
+    Vec3 camera_direction;
+};
+
+inline constexpr size_t HEADER_SIZE = 26;
+inline constexpr size_t FILE_BUFFER_SIZE = 4096;
+inline constexpr size_t MAX_PROGRAM_SIZE = FILE_BUFFER_SIZE - HEADER_SIZE;
+
+inline constexpr uint16_t FLAG_BLINK = 0x0001;
+inline constexpr unsigned BACKGROUND_SHIFT = 8;
+inline constexpr uint16_t BACKGROUND_MASK = 0x0F00;
+
+inline constexpr int VALUE_STACK_CAPACITY = 5;
+inline constexpr int POINT_STACK_CAPACITY = 5;
+inline constexpr int MATERIAL_SLOTS = 5;
+
+// The one list of opcodes. Columns: name, value, instruction size in bytes,
+// value-stack entries taken, value-stack entries left, point-stack change.
+// The value of an opcode is the byte offset of its handler in a table of
+// 16-bit entries, so it is twice the opcode's index.
+#define MOS_OPCODES(X)                         \
+    X(OP_END,          0, 2, 0, 0, 0)          \
+    X(OP_SPHERE,       2, 18, 0, 0, 0)         \
+    X(OP_PUSH,         4, 2, 0, 1, 0)          \
+    X(OP_MODULUS,      6, 2, 0, 0, +1)         \
+    X(OP_MODULUS_END,  8, 2, 0, 0, -1)         \
+    X(OP_UNION,       10, 2, 2, 1, 0)          \
+    X(OP_CUBE,        12, 26, 0, 0, 0)         \
+    X(OP_MATERIAL,    14, 4, 0, 0, 0)          \
+    X(OP_MATERIAL_END,16, 2, 0, 0, 0)          \
+    X(OP_INTERSECTION,18, 2, 2, 1, 0)
+
+enum Opcode : uint16_t {
+#define MOS_OPCODE_ENUM(name, value, size, pops, pushes, points) name = value,
+    MOS_OPCODES(MOS_OPCODE_ENUM)
+#undef MOS_OPCODE_ENUM
+};
+
+struct OpcodeInfo {
+    const char* name;
+    uint16_t value;
+    uint8_t size;
+    uint8_t value_pops;
+    uint8_t value_pushes;
+    int8_t point_change;
+};
+
+inline constexpr OpcodeInfo OPCODE_TABLE[] = {
+#define MOS_OPCODE_INFO(name, value, size, pops, pushes, points) \
+    {#name, value, size, pops, pushes, points},
+    MOS_OPCODES(MOS_OPCODE_INFO)
+#undef MOS_OPCODE_INFO
+};
+inline constexpr int OPCODE_COUNT = sizeof(OPCODE_TABLE) / sizeof(OPCODE_TABLE[0]);
+
+// The entry for an opcode word, or nullptr when the word is not an opcode.
+inline constexpr const OpcodeInfo* opcode_info(uint16_t word) {
+    if (word % 2 != 0 || word / 2 >= OPCODE_COUNT) return nullptr;
+    return &OPCODE_TABLE[word / 2];
+}
+
+inline constexpr size_t instruction_size(Opcode op) { return OPCODE_TABLE[op / 2].size; }
+
+// Operand offsets from the opcode word.
+inline constexpr size_t SPHERE_RADIUS_AT = 2;
+inline constexpr size_t SPHERE_CENTRE_AT = 6;
+inline constexpr size_t CUBE_HALF_SIZE_AT = 2;
+inline constexpr size_t CUBE_CENTRE_AT = 14;
+inline constexpr size_t MATERIAL_COLOUR_AT = 2;
+
+// Little-endian access. memcpy of the host's own order is correct only on a
+// little-endian host, which is checked at compile time.
+static_assert(std::endian::native == std::endian::little, "the file layout is little-endian");
+
+inline uint16_t read_u16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline float read_f32(const uint8_t* p) {
+    float f;
+    std::memcpy(&f, p, 4);
+    return f;
+}
+inline Vec3 read_vec3(const uint8_t* p) {
+    return Vec3{read_f32(p), read_f32(p + 4), read_f32(p + 8)};
+}
+inline void write_u16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void write_f32(uint8_t* p, float f) { std::memcpy(p, &f, 4); }
+inline void write_vec3(uint8_t* p, Vec3 v) {
+    write_f32(p, v.x);
+    write_f32(p + 4, v.y);
+    write_f32(p + 8, v.z);
+}
+
+inline SceneHeader read_header(const uint8_t* p) {
+    return SceneHeader{read_u16(p), read_vec3(p + 2), read_vec3(p + 14)};
+}
+inline void write_header(uint8_t* p, const SceneHeader& h) {
+    write_u16(p, h.flags);
+    write_vec3(p + 2, h.camera_position);
+    write_vec3(p + 14, h.camera_direction);
+}

@@ -1,0 +1,23 @@
+// A display that writes the finished screen to files and then ends the
+// viewer as if Esc had been pressed: the raw cells, a PNG picture, or both.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "platform/display/display.h"
+
+struct FileDisplay {
+    const char* dump_path = nullptr;  // the 16000 bytes of video memory
+    const char* png_path = nullptr;   // the screen in the adapter's palette
+    int scale = 4;                    // PNG: each pixel N x N
+    bool aspect = false;              // PNG: 4:3 like the monitor, 200N x 150N
+    bool failed = false;
+    std::string error;  // which file and the system's words, when failed
+};
+
+Display file_display(FileDisplay* target);
+
+// Writes the screen as an 8-bit palette PNG of the given size, nearest
+// neighbour; false with the reason on failure.
+bool write_screen_png(FILE* stream, const ScreenImage* screen, int width, int height, std::string* error);

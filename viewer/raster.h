@@ -1,0 +1,42 @@
+// The raster: visits the 160 x 100 pixels, marches one ray for each and
+// packs two pixels into each cell's attribute, left pixel high nibble.
+#pragma once
+
+#include "platform/cga.h"
+#include "viewer/camera.h"
+#include "viewer/interpreter.h"
+#include "viewer/loaded_scene.h"
+
+inline constexpr float X_START = -1.6f;       // 0xBFCCCCCD
+inline constexpr float Y_START = -1.0f;       // 0xBF800000
+inline constexpr float PIXEL_STEP = 0.02f;    // 0x3CA3D70A
+
+// Told how many rows from the top are finished, from the drawing thread.
+struct FrameProgress {
+    void* context;
+    void (*rows_done)(void* context, int rows);
+};
+
+struct FrameJob {
+    const LoadedScene* scene;
+    const Camera* camera;
+    // The run's own evaluation state. Its saved material slots carry from
+    // ray to ray; a program whose rays depend on them (order_dependent) is
+    // drawn with it alone, in order, on one thread. Otherwise each worker
+    // draws with a copy, which gives the same cells.
+    EvalState* state;
+    bool order_dependent;
+    int threads;
+    FrameProgress progress;  // rows_done may be null
+};
+
+// Blanks the picture and draws it anew into the adapter's video memory.
+void render_frame(const FrameJob* job, CgaAdapter* adapter);
+
+// The image-plane y of every row: stepped by float additions from the top,
+// never recomputed, so the values drift exactly as the stepping makes them.
+void row_coordinates(float pixel_y[SCREEN_HEIGHT]);
+
+// Draws row r into a blanked picture.
+void render_row(const Camera* camera, uint8_t background_colour, EvalState* state, float pixel_y, int r,
+                CgaAdapter* adapter);

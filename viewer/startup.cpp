@@ -1,0 +1,69 @@
+#include "viewer/startup.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/dos_file.h"
+#include "platform/fpu.h"
+#include "platform/keyboard.h"
+#include "viewer/camera.h"
+#include "viewer/program_check.h"
+#include "viewer/raster.h"
+
+namespace {
+
+// The controller values of the 160 x 100 mode: 128 rows a frame, 100 shown,
+// sync at row 112, 2 scan lines a row.
+constexpr uint8_t PICTURE_CRTC[][2] = {{4, 0x7F}, {6, 0x64}, {7, 0x70}, {9, 0x01}};
+
+void set_picture_mode(CgaAdapter* adapter, uint16_t flags) {
+    bios_set_mode_3(adapter);
+    cga_out(adapter, CGA_MODE_CONTROL_PORT, MODE_80_COLUMNS);  // video off while the CRTC changes
+    for (const auto& reg : PICTURE_CRTC) {
+        cga_out(adapter, CGA_CRTC_INDEX_PORT, reg[0]);
+        cga_out(adapter, CGA_CRTC_DATA_PORT, reg[1]);
+    }
+    cga_out(adapter, CGA_MODE_CONTROL_PORT, (flags & FLAG_BLINK) ? 0x29 : 0x09);
+}
+
+void report_progress(void* context, int rows) {
+    auto* pair = static_cast<std::pair<const Display*, const CgaAdapter*>*>(context);
+    pair->first->show_progress(pair->first->context, pair->second, rows);
+}
+
+} // namespace
+
+int run_viewer(Viewer* viewer, const char* path, int threads, const Display* display) {
+    fpu_init();
+    DosFile file;
+    if (int code = dos_open_read(path, &file)) {
+        std::fprintf(stderr, "mosview: %s: %s\n", path, dos_error_text(code));
+        return code;
+    }
+    LoadedScene* scene = &viewer->scene;
+    std::memset(scene->file_buffer, 0, sizeof scene->file_buffer);
+    scene->loaded_size = dos_read(file, scene->file_buffer, FILE_BUFFER_SIZE);
+    take_header(scene);
+
+    ProgramCheck check = check_program(scene->file_buffer);
+    if (!check.ok) {
+        std::fprintf(stderr, "mosview: %s: offset %zu: %s\n", path, check.offset, check.problem.c_str());
+        dos_close(file);
+        return EXIT_BAD_PROGRAM;
+    }
+
+    CgaAdapter* adapter = &viewer->adapter;
+    set_picture_mode(adapter, scene->flags);
+    eval_state_init(&viewer->state, scene->file_buffer);
+    Camera camera = make_camera(scene->camera_position, scene->camera_direction);
+    std::pair<const Display*, const CgaAdapter*> progress_target{display, adapter};
+    FrameJob job{scene, &camera, &viewer->state, check.order_dependent, threads,
+                 FrameProgress{&progress_target, report_progress}};
+    do {
+        render_frame(&job, adapter);
+    } while (display->wait_key(display->context, adapter) != KEY_ESC);
+
+    bios_set_mode_3(adapter);
+    dos_close(file);
+    return 0;
+}

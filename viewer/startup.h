@@ -1,0 +1,25 @@
+// The viewer's outer life: load the compiled scene file, check its program,
+// set the adapter into the 160 x 100 mode, draw, and redraw on every key
+// until Esc.
+#pragma once
+
+#include "platform/cga.h"
+#include "platform/display/display.h"
+#include "viewer/interpreter.h"
+#include "viewer/loaded_scene.h"
+
+// Exit statuses of the viewer besides the DOS open errors 2-5.
+inline constexpr int EXIT_USAGE = 1;
+inline constexpr int EXIT_BAD_PROGRAM = 11;  // DOS "invalid format"
+inline constexpr int EXIT_WRITE_FAULT = 29;  // DOS "write fault"
+
+// The fixed records of one run.
+struct Viewer {
+    LoadedScene scene;
+    EvalState state;
+    CgaAdapter adapter;
+};
+
+// Runs the start-up on a scene file; gives the exit status. A failure before
+// the display is touched is one line on standard error.
+int run_viewer(Viewer* viewer, const char* path, int threads, const Display* display);

@@ -1,3 +1,3 @@
-// Placeholder until the compiler lands.
-#include <cstdio>
-int main() { std::puts("Usage: MOSSEL <input FN> <output FN>"); return 1; }
+#include "compiler/driver.h"
+
+int main(int argc, char** argv) { return run_mossel(argc, argv); }

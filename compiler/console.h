@@ -1,0 +1,17 @@
+// The compiler's way out on a fatal error in the scene description.
+#pragma once
+
+// Flushes standard output and every open output stream (so the compiled
+// scene file keeps what had been written to it), writes `line` to the
+// controlling terminal (standard error when there is none) and ends the
+// process at once with `status`, without closing or completing anything.
+[[noreturn]] void end_on_console(const char* line, int status);
+
+inline constexpr int ABNORMAL_END_STATUS = 255;
+inline constexpr int STACK_OVERFLOW_STATUS = 1;
+
+// "ABNORMAL TERMINATION", status 255.
+[[noreturn]] void abnormal_end();
+
+// "Stack Overflow!", status 1.
+[[noreturn]] void stack_overflow_end();

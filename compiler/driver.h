@@ -1,0 +1,16 @@
+// The entry of mossel: command line, the two files, the compile, the status.
+#pragma once
+
+inline constexpr int STATUS_COMPILED = 0;
+inline constexpr int STATUS_USAGE = 1;
+inline constexpr int STATUS_INPUT = 2;
+inline constexpr int STATUS_OUTPUT = 3;
+inline constexpr int STATUS_WRITE_FAILED = 4;
+inline constexpr int STATUS_OUT_OF_MEMORY = 5;
+
+// Stack of the compiling thread: compile_object recurses once per nesting
+// level, and MAX_NESTING_DEPTH levels must fit with room to spare even in a
+// sanitizer build, whose frames are several times larger.
+inline constexpr unsigned long COMPILE_STACK_SIZE = 256ul << 20;
+
+int run_mossel(int argc, char** argv);

@@ -1,0 +1,40 @@
+#include "compiler/output.h"
+
+#include <cerrno>
+
+static void write_bytes(OutputStream& out, const uint8_t* bytes, size_t size) {
+    errno = 0;
+    if (std::fwrite(bytes, size, 1, out.file) != 1 && out.error == 0)
+        out.error = errno != 0 ? errno : EIO;
+}
+
+void write_word(OutputStream& out, uint16_t word) {
+    uint8_t bytes[2];
+    write_u16(bytes, word);
+    write_bytes(out, bytes, sizeof bytes);
+}
+
+void write_float(OutputStream& out, float value) {
+    uint8_t bytes[4];
+    write_f32(bytes, value);
+    write_bytes(out, bytes, sizeof bytes);
+}
+
+void write_vector(OutputStream& out, const Vec3& v) {
+    uint8_t bytes[12];
+    write_vec3(bytes, v);
+    write_bytes(out, bytes, sizeof bytes);
+}
+
+void write_scene_header(OutputStream& out, const SceneHeader& header) {
+    write_word(out, header.flags);
+    write_vector(out, header.camera_position);
+    write_vector(out, header.camera_direction);
+}
+
+int output_close(OutputStream& out) {
+    errno = 0;
+    if (std::fclose(out.file) != 0 && out.error == 0) out.error = errno != 0 ? errno : EIO;
+    out.file = nullptr;
+    return out.error;
+}

@@ -1,0 +1,82 @@
+#include "compiler/settings.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "compiler/numbers.h"
+#include "compiler/objects.h"
+#include "compiler/reader.h"
+
+namespace {
+
+struct Settings {
+    Vec3 position{0, 0, 0};
+    Vec3 vector{0, 0, -1};  // a direction, or the point looked at when `target` is set
+    bool target = false;
+    uint16_t flags = 0;
+};
+
+}  // namespace
+
+Vec3 normalized_direction(Vec3 v) {
+    double x = v.x, y = v.y, z = v.z;
+    double length = stored_float(std::sqrt(y * y + x * x + z * z));
+    return Vec3{stored_float(x / length), stored_float(y / length), stored_float(z / length)};
+}
+
+uint16_t background_bits(float value) {
+    uint32_t colour = static_cast<uint32_t>(truncate_to_int32(value)) & 0xFu;
+    return static_cast<uint16_t>(colour << BACKGROUND_SHIFT);
+}
+
+// Zero and minus zero count as zero; every other value (a NaN too) is set.
+static bool is_nonzero(float value) { return (std::bit_cast<uint32_t>(value) & 0x7FFFFFFFu) != 0; }
+
+static void apply_setting(InputStream& in, Settings& s, const char* key) {
+    Vec3 value;
+    if (std::strcmp(key, "Camera Position") == 0) {
+        read_value(in, s.position);
+    } else if (std::strcmp(key, "Camera Direction") == 0) {
+        read_value(in, s.vector);
+        s.target = false;
+    } else if (std::strcmp(key, "Camera Target") == 0) {
+        read_value(in, s.vector);
+        s.target = true;
+    } else if (std::strcmp(key, "CGA Blink") == 0) {
+        read_value(in, value);
+        if (is_nonzero(value.x)) s.flags |= FLAG_BLINK;
+    } else if (std::strcmp(key, "Background") == 0) {
+        read_value(in, value);
+        s.flags |= background_bits(value.x);
+    }
+    // Any other key is dropped; its value comes next as a token that is not a key.
+}
+
+static Settings read_settings(InputStream& in) {
+    Settings s;
+    for (;;) {
+        OwnedText key = read_key(in);
+        if (key) {
+            apply_setting(in, s, key.get());
+        } else if (stream_at_end(in)) {
+            return s;
+        } else {
+            skip_value(in);
+        }
+    }
+}
+
+void compile_scene(InputStream& in, OutputStream& out) {
+    Settings s = read_settings(in);
+    Vec3 v = s.vector;
+    if (s.target) {
+        const Vec3& p = s.position;
+        v = Vec3{stored_float(double(v.x) - double(p.x)), stored_float(double(v.y) - double(p.y)),
+                 stored_float(double(v.z) - double(p.z))};
+    }
+    write_scene_header(out, SceneHeader{s.flags, s.position, normalized_direction(v)});
+    stream_rewind(in);
+    (void)compile_object(in, out);
+    write_word(out, OP_END);
+}

@@ -1,0 +1,25 @@
+// Small helpers shared by the compiler's tests.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <unistd.h>
+
+#include "compiler/input.h"
+
+inline InputStream input_of(const std::string& text) { return stream_from_text(text.data(), text.size()); }
+
+// What the reader has not consumed yet.
+inline std::string rest_of(const InputStream& in) {
+    return std::string(in.bytes.begin() + static_cast<long>(in.position), in.bytes.end());
+}
+
+inline uint32_t bits_of(float f) { return std::bit_cast<uint32_t>(f); }
+
+// Inside a death test: no controlling terminal, so the console line lands on
+// standard error, and standard output joins it, so one pattern sees both.
+inline void console_to_stderr() {
+    setsid();
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+}

@@ -1,0 +1,243 @@
+// The mossel program as a user meets it: arguments, files, messages, statuses.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string MOSSEL = MOS_BIN_DIR "/mossel";
+
+std::string read_file(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+enum class Console { none, terminal };
+
+class Mossel : public testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "mossel-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    fs::path file(const std::string& name) const { return dir / name; }
+
+    // Runs mossel with `args`, standard input fed from `input` through a pipe,
+    // standard output and standard error caught in files. Without a console
+    // the child has no controlling terminal; with one, it gets a fresh
+    // pseudo-terminal whose output lands in `terminal`.
+    Outcome run(const std::vector<std::string>& args, const std::string& input = "",
+            Console console = Console::none, std::string* terminal = nullptr) {
+        fs::path out_path = file(".stdout"), err_path = file(".stderr");
+        int in_pipe[2];
+        if (pipe(in_pipe) != 0) return {};
+        int master = -1, held_slave = -1;
+        std::string slave_name;
+        if (console == Console::terminal) {
+            master = posix_openpt(O_RDWR | O_NOCTTY);
+            if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return {};
+            slave_name = ptsname(master);
+            // Held open here so that what the child writes stays readable after it ends.
+            held_slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+            termios t;
+            tcgetattr(held_slave, &t);
+            t.c_oflag &= ~OPOST;  // the bytes arrive as written
+            tcsetattr(held_slave, TCSANOW, &t);
+        }
+        pid_t pid = fork();
+        if (pid == 0) {
+            setsid();
+            if (console == Console::terminal) {
+                // Becomes the controlling terminal; stays open until the child ends.
+                if (open(slave_name.c_str(), O_RDWR) < 0) _exit(126);
+                close(held_slave);
+                close(master);
+            }
+            dup2(in_pipe[0], STDIN_FILENO);
+            close(in_pipe[0]);
+            close(in_pipe[1]);
+            int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, STDOUT_FILENO);
+            dup2(err, STDERR_FILENO);
+            std::vector<char*> argv{const_cast<char*>(MOSSEL.c_str())};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(MOSSEL.c_str(), argv.data());
+            _exit(127);
+        }
+        close(in_pipe[0]);
+        // A child that does not read its input may close the pipe early.
+        signal(SIGPIPE, SIG_IGN);
+        for (size_t done = 0; done < input.size();) {
+            ssize_t n = write(in_pipe[1], input.data() + done, input.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        close(in_pipe[1]);
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        if (master >= 0) {
+            fcntl(master, F_SETFL, O_NONBLOCK);
+            char buf[256];
+            ssize_t n;
+            while ((n = read(master, buf, sizeof buf)) > 0) terminal->append(buf, static_cast<size_t>(n));
+            close(held_slave);
+            close(master);
+        }
+        Outcome r;
+        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 1000 + WTERMSIG(wstatus);
+        r.out = read_file(out_path);
+        r.err = read_file(err_path);
+        return r;
+    }
+};
+
+const std::string SCENE =
+    "\"Camera Position\" (0, 0, 3) \"Background\" 1 \"Material\" 2 { \"Sphere\" 1 (0, 0, 0) }";
+
+std::string nested(int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += "\"Union\" { \"Sphere\" 1 0\n";
+    text += "\"Cube\" 1 0";
+    for (int i = 0; i < levels; ++i) text += "}";
+    return text;
+}
+
+}  // namespace
+
+TEST_F(Mossel, CompilesSilently) {
+    write_file(file("in.mos"), SCENE);
+    Outcome r = run({file("in.mos"), file("out.bin")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(file("out.bin")).size(), 54u);
+}
+
+TEST_F(Mossel, WrongArgumentCountGivesUsage) {
+    write_file(file("in.mos"), SCENE);
+    write_file(file("keep.bin"), "keep");
+    std::vector<std::vector<std::string>> cases = {
+        {},
+        {file("out.bin")},
+        {file("in.mos"), file("keep.bin"), file("extra.bin")},
+    };
+    for (const auto& args : cases) {
+        Outcome r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "Usage: MOSSEL <input FN> <output FN>\n");
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_FALSE(fs::exists(file("out.bin")));
+    EXPECT_FALSE(fs::exists(file("extra.bin")));
+    EXPECT_EQ(read_file(file("keep.bin")), "keep");
+}
+
+TEST_F(Mossel, FilesThatCannotBeOpenedOrWritten) {
+    write_file(file("in.mos"), SCENE);
+    write_file(file("keep.bin"), "keep");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    } cases[] = {
+        {{file("missing.mos"), file("out.bin")}, 2, "Error: No such file or directory"},
+        {{file("missing.mos"), file("keep.bin")}, 2, "Error: No such file or directory"},
+        {{file("in.mos"), file("no-such-dir/out.bin")}, 3, "Error: No such file or directory"},
+        {{dir.string(), file("out2.bin")}, 2, "Error: Is a directory"},
+        {{file("in.mos"), "/dev/full"}, 4, "Error: No space left on device"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_FALSE(fs::exists(file("out.bin")));
+    EXPECT_EQ(read_file(file("keep.bin")), "keep");
+}
+
+TEST_F(Mossel, ReadsAPipeLikeAFile) {
+    write_file(file("in.mos"), SCENE);
+    ASSERT_EQ(run({file("in.mos"), file("from-file.bin")}).status, 0);
+    Outcome r = run({"/dev/stdin", file("from-pipe.bin")}, SCENE);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(file("from-pipe.bin")), read_file(file("from-file.bin")));
+}
+
+TEST_F(Mossel, AbnormalEndKeepsWhatWasWritten) {
+    write_file(file("in.mos"), "\"Union\" { \"Sphere\" 1 0");
+    Outcome r = run({file("in.mos"), file("out.bin")});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "Expected }, got \xff\n");
+    EXPECT_EQ(r.err, "ABNORMAL TERMINATION\r\n");  // no terminal: standard error
+    // The header and the sphere, no OP_UNION (the second child was missing) and no OP_END.
+    std::string written = read_file(file("out.bin"));
+    EXPECT_EQ(written.size(), 26u + 20u + 2u);
+    EXPECT_EQ(written.substr(46), std::string("\x0a\x00", 2));
+}
+
+TEST_F(Mossel, AbnormalEndLineGoesToTheTerminal) {
+    write_file(file("in.mos"), "\"Modulus\" x");
+    std::string terminal;
+    Outcome r = run({file("in.mos"), file("out.bin")}, "", Console::terminal, &terminal);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "Expected {, got x\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(terminal, "ABNORMAL TERMINATION\r\n");
+}
+
+TEST_F(Mossel, NestingDepth) {
+    struct Case {
+        int levels;
+        int status;
+        std::string err;
+    } cases[] = {
+        {3000, 0, ""},
+        {9999, 0, ""},  // the deepest object sits at level 10000, the limit
+        {10000, 1, "Stack Overflow!\r\n"},
+        {50000, 1, "Stack Overflow!\r\n"},
+    };
+    for (const Case& c : cases) {
+        write_file(file("in.mos"), nested(c.levels));
+        Outcome r = run({file("in.mos"), file("out.bin")});
+        EXPECT_EQ(r.status, c.status) << c.levels;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        if (c.status == 0) {
+            EXPECT_EQ(read_file(file("out.bin")).size(), 26u + c.levels * 22u + 28u + 2u);
+        }
+    }
+}

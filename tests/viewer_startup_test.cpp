@@ -1,0 +1,172 @@
+// mosview from the outside: exit statuses, refusals and what it writes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "run_program.h"
+#include "viewer_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string MOSVIEW = MOS_BIN_DIR "/mosview";
+
+struct StartupTest : ::testing::Test {
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("mosview_test_" + std::to_string(getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        fs::permissions(dir, fs::perms::owner_all);
+        fs::remove_all(dir);
+    }
+    std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return path;
+    }
+    std::vector<uint8_t> dump(const std::string& scene, std::vector<std::string> extra = {}) {
+        std::string out = (dir / "cells").string();
+        std::vector<std::string> args = {"--dump-cells", out};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(scene);
+        ProgramRun run = run_program(MOSVIEW, args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::ifstream in(out, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(StartupTest, FailedOpenEndsWithTheDosCode) {
+    std::string plain = write("plain", worked_example_file());
+    fs::create_directories(dir / "sub");
+    struct Case {
+        std::string name;
+        int status;
+        const char* words;
+    } cases[] = {
+        {"", 2, "file not found"},
+        {(dir / "missing.mos").string(), 2, "file not found"},
+        {(dir / "nowhere" / "x.mos").string(), 3, "path not found"},
+        {plain + "/x.mos", 3, "path not found"},
+        {(dir / "sub").string(), 5, "access denied"},
+        {(dir / "with blank").string() + " x", 2, "file not found"},
+    };
+    for (const Case& c : cases) {
+        ProgramRun run = run_program(MOSVIEW, {"--dump-cells", (dir / "out").string(), "--", c.name});
+        EXPECT_EQ(run.status, c.status) << "name '" << c.name << "'";
+        EXPECT_NE(run.err.find(c.words), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.name), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(fs::exists(dir / "out"));
+    }
+}
+
+TEST_F(StartupTest, UnreadableFileIsAccessDenied) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    std::string path = write("locked", worked_example_file());
+    fs::permissions(path, fs::perms::none);
+    EXPECT_EQ(run_program(MOSVIEW, {"--dump-cells", (dir / "out").string(), path}).status, 5);
+}
+
+TEST_F(StartupTest, MalformedProgramIsRefusedWithItsOffset) {
+    std::string path = write("bad", SceneBytes().sphere(1, {0, 0, 0}).op(7).bytes);
+    ProgramRun run = run_program(MOSVIEW, {"--dump-cells", (dir / "out").string(), path});
+    EXPECT_EQ(run.status, 11);
+    EXPECT_EQ(run.err, "mosview: " + path + ": offset 46: 0x0007 is not an opcode\n");
+    EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+TEST_F(StartupTest, CommandLineMistakes) {
+    std::string scene = write("s", worked_example_file());
+    for (std::vector<std::string> args : {
+             std::vector<std::string>{"--bogus", scene},
+             {"--dump-cells"},
+             {"--scale", "0", "--png", "x", scene},
+             {"--threads", "many", "--png", "x", scene},
+             {"--png", "x", scene, scene},
+         }) {
+        ProgramRun run = run_program(MOSVIEW, args);
+        EXPECT_EQ(run.status, 1) << args[0];
+        EXPECT_NE(run.err.find("Usage: mosview"), std::string::npos) << run.err;
+    }
+    ProgramRun help = run_program(MOSVIEW, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--dump-cells"), std::string::npos);
+    EXPECT_EQ(run_program(MOSVIEW, {"--version"}).status, 0);
+}
+
+TEST_F(StartupTest, WorkedExampleCells) {
+    std::vector<uint8_t> cells = dump(write("w.mos", worked_example_file()));
+    ASSERT_EQ(cells.size(), 16000u);
+    for (size_t i = 0; i < cells.size(); i += 2) ASSERT_EQ(cells[i], 0xDE);
+    auto attribute = [&](int row, int column) { return cells[row * 160 + column * 2 + 1]; };
+    EXPECT_EQ(attribute(50, 40), 0x22);  // pixels 80 and 81 of row 50 hit the sphere
+    EXPECT_EQ(attribute(0, 0), 0x11);    // a corner misses: background 1
+    EXPECT_EQ(attribute(99, 79), 0x11);
+}
+
+TEST_F(StartupTest, ShortFilesArePaddedWithZeros) {
+    // Header only: OP_END alone, every pixel the default material 4. An
+    // empty file too: its camera direction is zero and the rays NaN, but
+    // the first run at the camera already hits.
+    for (const auto& bytes : {SceneBytes().bytes, std::vector<uint8_t>{}, std::vector<uint8_t>{0x01}}) {
+        std::vector<uint8_t> cells = dump(write("short", bytes));
+        ASSERT_EQ(cells.size(), 16000u);
+        for (size_t i = 1; i < cells.size(); i += 2) ASSERT_EQ(cells[i], 0x44) << "cell " << i / 2;
+    }
+}
+
+TEST_F(StartupTest, ThreadCountDoesNotChangeTheCells) {
+    SceneBytes scene(0x0F05, {0.3f, 0.2f, 2.5f}, {-0.1f, -0.05f, -1});
+    scene.op(OP_MODULUS).material(3).sphere(0.3f, {0, 0, 0}).op(OP_MATERIAL_END);
+    scene.material(14).cube({0.2f, 0.1f, 0.4f}, {0.1f, 0, 0}).op(OP_MATERIAL_END).op(OP_UNION).op(OP_MODULUS_END);
+    std::string path = write("field", scene.end().bytes);
+    std::vector<uint8_t> one = dump(path, {"--threads", "1"});
+    EXPECT_EQ(dump(path, {"--threads", "7"}), one);
+    EXPECT_EQ(dump(path), one);
+}
+
+TEST_F(StartupTest, OutputFailuresAreReportedAndLeaveNothingBehind) {
+    std::string scene = write("s", worked_example_file());
+    for (const char* option : {"--png", "--dump-cells"}) {
+        ProgramRun full = run_program(MOSVIEW, {option, "/dev/full", scene});
+        EXPECT_EQ(full.status, 29) << option;
+        EXPECT_NE(full.err.find("/dev/full"), std::string::npos) << full.err;
+        std::string vanished = (dir / "gone" / "out").string();
+        ProgramRun gone = run_program(MOSVIEW, {option, vanished, scene});
+        EXPECT_EQ(gone.status, 29);
+        EXPECT_FALSE(fs::exists(dir / "gone"));
+    }
+    // A file written whole replaces the old one under its name only.
+    std::string target = write("old.png", {1, 2, 3});
+    EXPECT_EQ(run_program(MOSVIEW, {"--png", target, scene}).status, 0);
+    EXPECT_GT(fs::file_size(target), 100u);
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find("old.png."), std::string::npos) << entry.path();
+}
+
+TEST_F(StartupTest, PngHasThePaletteAndSize) {
+    std::string scene = write("s", worked_example_file());
+    std::string png = (dir / "p.png").string();
+    ASSERT_EQ(run_program(MOSVIEW, {"--png", png, "--aspect", scene}).status, 0);
+    std::ifstream in(png, std::ios::binary);
+    std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+    ASSERT_GT(bytes.size(), 24u);
+    auto be32 = [&](size_t at) { return bytes[at] << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3]; };
+    EXPECT_EQ(be32(16), 800);
+    EXPECT_EQ(be32(20), 600);
+    // The palette chunk holds the 16 colours, brown at index 6.
+    std::string text(bytes.begin(), bytes.end());
+    size_t plte = text.find("PLTE");
+    ASSERT_NE(plte, std::string::npos);
+    EXPECT_EQ(bytes[plte + 4 + 18], 0xAA);
+    EXPECT_EQ(bytes[plte + 4 + 19], 0x55);
+    EXPECT_EQ(bytes[plte + 4 + 20], 0x00);
+}
+
+} // namespace

@@ -9,8 +9,10 @@ inline constexpr int STATUS_WRITE_FAILED = 4;
 inline constexpr int STATUS_OUT_OF_MEMORY = 5;
 
 // Stack of the compiling thread: compile_object recurses once per nesting
-// level, and MAX_NESTING_DEPTH levels must fit with room to spare even in a
-// sanitizer build, whose frames are several times larger.
-inline constexpr unsigned long COMPILE_STACK_SIZE = 256ul << 20;
+// level, and MAX_NESTING_DEPTH levels must fit with room to spare. A level
+// takes about 100 bytes optimised and about 360 with the sanitizers, so the
+// deepest nesting needs 1-4 MB; 64 MB leaves a wide margin for the leaf
+// calls (number conversion, printf) and for other compilers' frames.
+inline constexpr unsigned long COMPILE_STACK_SIZE = 64ul << 20;
 
 int run_mossel(int argc, char** argv);

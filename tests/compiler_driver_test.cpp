@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -42,6 +43,7 @@ enum class Console { none, terminal };
 class Mossel : public testing::Test {
 protected:
     fs::path dir;
+    rlim_t address_space_limit = 0;  // bytes for the child, 0: no limit
 
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "mossel-test-XXXXXX").string();
@@ -77,6 +79,10 @@ protected:
         pid_t pid = fork();
         if (pid == 0) {
             setsid();
+            if (address_space_limit != 0) {
+                rlimit limit{address_space_limit, address_space_limit};
+                setrlimit(RLIMIT_AS, &limit);
+            }
             if (console == Console::terminal) {
                 // Becomes the controlling terminal; stays open until the child ends.
                 if (open(slave_name.c_str(), O_RDWR) < 0) _exit(126);
@@ -241,3 +247,14 @@ TEST_F(Mossel, NestingDepth) {
         }
     }
 }
+
+#ifndef __SANITIZE_ADDRESS__  // the sanitizers reserve more address space than any limit allows
+TEST_F(Mossel, RunningOutOfMemoryIsReported) {
+    address_space_limit = 300ul << 20;
+    // An input without end fills any memory.
+    Outcome r = run({"/dev/zero", file("out.bin")});
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.out, "Error: Cannot allocate memory");
+    EXPECT_EQ(r.err, "");
+}
+#endif

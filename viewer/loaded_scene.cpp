@@ -5,7 +5,7 @@
 void load_scene_bytes(LoadedScene* scene, const uint8_t* bytes, size_t size) {
     if (size > FILE_BUFFER_SIZE) size = FILE_BUFFER_SIZE;
     std::memset(scene->file_buffer, 0, sizeof scene->file_buffer);
-    std::memcpy(scene->file_buffer, bytes, size);
+    if (size) std::memcpy(scene->file_buffer, bytes, size);
     scene->loaded_size = size;
     take_header(scene);
 }

@@ -4,8 +4,14 @@
 #include <cstring>
 #include <getopt.h>
 #include <thread>
+#include <unistd.h>
 
+#include "platform/display/choose_display.h"
 #include "platform/display/file_displays.h"
+#include "platform/display/terminal_display.h"
+#if MOS_HAVE_SDL
+#include "platform/display/window_display.h"
+#endif
 #include "viewer/startup.h"
 
 namespace {
@@ -16,6 +22,8 @@ constexpr const char* HELP =
     "Draws a compiled scene file as a 160 x 100, 16-colour picture.\n"
     "\n"
     "Options:\n"
+    "  --display NAME     show the picture in the terminal or in a window (default:\n"
+    "                     the terminal when run in one, else a window)\n"
     "  --png FILE         draw one frame and write it as PNG\n"
     "  --dump-cells FILE  draw one frame and write the 16000 bytes of video memory\n"
     "  --scale N          PNG: each pixel N x N (default 4: 640 x 400)\n"
@@ -24,9 +32,11 @@ constexpr const char* HELP =
     "  -h, --help         show this help\n"
     "  -V, --version      show the version\n"
     "\n"
-    "Exit status: 0 done; 1 bad command line; 2 file not found; 3 path not found;\n"
+    "Keys: Esc ends; any other key draws the picture again.\n"
+    "\n"
+    "Exit status: 0 done; 1 bad command line or no display; 2 file not found; 3 path not found;\n"
     "4 no file handle left; 5 access denied; 11 the scene program is malformed;\n"
-    "29 an output file could not be written.\n";
+    "29 an output file or the display could not be written.\n";
 
 int usage_error(const char* message, const char* detail) {
     if (message) std::fprintf(stderr, "mosview: %s%s\n", message, detail ? detail : "");
@@ -50,23 +60,72 @@ int default_threads() {
 
 // The records of a run are large and live for the whole run.
 Viewer viewer;
+TerminalDisplay terminal;
+#if MOS_HAVE_SDL
+WindowDisplay window;
+#endif
+
+DisplayChoice pick_display(const char* asked) {
+    DisplaySetting setting;
+    setting.asked = asked;
+    setting.input_is_terminal = isatty(STDIN_FILENO);
+    setting.output_is_terminal = isatty(STDOUT_FILENO);
+    setting.x_display = std::getenv("DISPLAY");
+    setting.wayland_display = std::getenv("WAYLAND_DISPLAY");
+    setting.window_built = MOS_HAVE_SDL;
+    return choose_display(&setting);
+}
+
+// Draws on the terminal or in a window until Esc; a display that fails
+// ends the run as a write fault, after the terminal is given back.
+int run_interactive(DisplayChoice choice, const char* path, int threads) {
+    Display display{};
+    if (choice == DisplayChoice::TERMINAL) {
+        terminal_display_init(&terminal, STDIN_FILENO, STDOUT_FILENO);
+        display = terminal_display(&terminal);
+    }
+#if MOS_HAVE_SDL
+    if (choice == DisplayChoice::WINDOW) {
+        window.title = path;
+        display = window_display(&window);
+    }
+#endif
+    int status = run_viewer(&viewer, path, threads, &display);
+    terminal_display_close(&terminal);
+    bool failed = terminal.failed;
+    const std::string* error = &terminal.error;
+#if MOS_HAVE_SDL
+    window_display_close(&window);
+    if (window.failed) {
+        failed = true;
+        error = &window.error;
+    }
+#endif
+    if (status == 0 && failed) {
+        std::fprintf(stderr, "mosview: %s\n", error->c_str());
+        return EXIT_WRITE_FAULT;
+    }
+    return status;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    enum { OPT_PNG = 256, OPT_DUMP, OPT_SCALE, OPT_ASPECT, OPT_THREADS };
+    enum { OPT_PNG = 256, OPT_DUMP, OPT_SCALE, OPT_ASPECT, OPT_THREADS, OPT_DISPLAY };
     static const option options[] = {
         {"png", required_argument, nullptr, OPT_PNG},
         {"dump-cells", required_argument, nullptr, OPT_DUMP},
         {"scale", required_argument, nullptr, OPT_SCALE},
         {"aspect", no_argument, nullptr, OPT_ASPECT},
         {"threads", required_argument, nullptr, OPT_THREADS},
+        {"display", required_argument, nullptr, OPT_DISPLAY},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
     FileDisplay files;
     int threads = default_threads();
+    const char* asked_display = nullptr;
     opterr = 0;
     for (int opt; (opt = getopt_long(argc, argv, ":hV", options, nullptr)) != -1;) {
         switch (opt) {
@@ -76,6 +135,7 @@ int main(int argc, char** argv) {
             if (!parse_count(optarg, 1, 64, &files.scale)) return usage_error("--scale takes 1 to 64, not ", optarg);
             break;
         case OPT_ASPECT: files.aspect = true; break;
+        case OPT_DISPLAY: asked_display = optarg; break;
         case OPT_THREADS:
             if (!parse_count(optarg, 1, 1024, &threads)) return usage_error("--threads takes 1 to 1024, not ", optarg);
             break;
@@ -90,9 +150,14 @@ int main(int argc, char** argv) {
     const char* path = optind < argc ? argv[optind] : "";
 
     if (!files.png_path && !files.dump_path) {
-        std::fprintf(stderr, "mosview: no interactive display is built yet; use --png FILE or --dump-cells FILE\n");
-        return EXIT_USAGE;
+        DisplayChoice choice = pick_display(asked_display);
+        if (const char* problem = display_choice_problem(choice)) {
+            std::fprintf(stderr, "mosview: %s\n", problem);
+            return EXIT_USAGE;
+        }
+        return run_interactive(choice, path, threads);
     }
+    if (asked_display) return usage_error("--display cannot be used with --png or --dump-cells", nullptr);
     Display display = file_display(&files);
     int status = run_viewer(&viewer, path, threads, &display);
     if (status == 0 && files.failed) {

@@ -1,0 +1,125 @@
+#include "platform/display/terminal_display.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <cstdlib>
+#include <poll.h>
+#include <unistd.h>
+
+#include "platform/display/terminal_session.h"
+
+namespace {
+
+bool ensure_entered(TerminalDisplay* display) {
+    if (display->failed) return false;
+    if (terminal_entered()) return true;
+    if (!terminal_enter(display->input_fd, display->output_fd, &display->error)) {
+        display->failed = true;
+        return false;
+    }
+    forget_cells(&display->shown);
+    display->layout = PictureLayout{};
+    return true;
+}
+
+void flush(TerminalDisplay* display) {
+    if (!display->out.empty() && !write_all(display->output_fd, display->out.data(), display->out.size()) &&
+        !display->failed) {
+        display->failed = true;
+        display->error = std::string("cannot write to the terminal: ") + std::strerror(errno);
+    }
+    display->out.clear();
+}
+
+// Draws the adapter's screen in the blink phase of the moment: the whole
+// screen after a resize or when asked, otherwise only the cells that change.
+void show(TerminalDisplay* display, const CgaAdapter* adapter, bool whole) {
+    int columns = FULL_COLUMNS, rows = FULL_ROWS;
+    if (!terminal_size(&columns, &rows)) {
+        columns = FULL_COLUMNS;
+        rows = FULL_ROWS;
+    }
+    if (terminal_take_redraw()) whole = true;
+    if (columns != display->layout.terminal_columns || rows != display->layout.terminal_rows) {
+        display->layout = layout_picture(columns, rows);
+        whole = true;
+    }
+    cga_screen(adapter, blink_phase_at(steady_now_ms()), &display->screen);
+    sample_cells(&display->screen, &display->layout, &display->wanted);
+    if (whole)
+        append_full_screen(&display->out, &display->layout, display->depth, &display->wanted, &display->shown);
+    else
+        append_cell_changes(&display->out, &display->layout, display->depth, &display->wanted, &display->shown);
+    flush(display);
+}
+
+void show_progress(void* context, const CgaAdapter* adapter, int rows_done) {
+    auto* display = static_cast<TerminalDisplay*>(context);
+    if (rows_done >= SCREEN_HEIGHT || !ensure_entered(display)) return;
+    bool first = !display->pace.shown;
+    if (!pace_progress_due(&display->pace, steady_now_ms())) return;
+    copy_finished_rows(adapter, rows_done, &display->building);
+    // The first showing of a frame blanks what the last one left.
+    show(display, &display->building, first);
+}
+
+// Reads what the terminal has; false when it is gone.
+bool read_input(TerminalDisplay* display) {
+    uint8_t bytes[sizeof display->keys.bytes];
+    ssize_t n = read(display->input_fd, bytes, sizeof bytes);
+    if (n < 0) return errno == EINTR || errno == EAGAIN;
+    if (n == 0) return false;
+    key_buffer_add(&display->keys, bytes, static_cast<size_t>(n));
+    display->escape_deadline_ms = steady_now_ms() + ESCAPE_WAIT_MS;
+    return true;
+}
+
+int next_key(TerminalDisplay* display, const CgaAdapter* adapter) {
+    bool blinking = cga_has_blinking_cells(adapter);
+    for (int code;;) {
+        int64_t now = steady_now_ms();
+        bool waited_out = display->keys.count > 0 && now >= display->escape_deadline_ms;
+        if (key_buffer_take(&display->keys, !waited_out, &code)) return code;
+
+        int timeout = -1;
+        if (blinking) timeout = static_cast<int>(ms_until_blink_change(now));
+        if (display->keys.count > 0) {
+            int escape_left = static_cast<int>(display->escape_deadline_ms - now);
+            timeout = timeout < 0 ? escape_left : std::min(timeout, escape_left);
+        }
+        pollfd ready[2] = {{display->input_fd, POLLIN, 0}, {terminal_wake_fd(), POLLIN, 0}};
+        int n = poll(ready, 2, timeout);
+        if (n < 0 && errno != EINTR) return KEY_ESC;
+        // A terminal that hangs up can give no more keys: the viewer ends.
+        if (n > 0 && (ready[0].revents & (POLLIN | POLLHUP | POLLERR)) && !read_input(display)) return KEY_ESC;
+        // A resize or a resume redraws everything, a blink change only the
+        // blinking cells; otherwise nothing is written.
+        show(display, adapter, false);
+        if (display->failed) return KEY_ESC;
+    }
+}
+
+int wait_key(void* context, const CgaAdapter* adapter) {
+    auto* display = static_cast<TerminalDisplay*>(context);
+    if (!ensure_entered(display)) return KEY_ESC;
+    show(display, adapter, !display->pace.shown);
+    int key = display->failed ? KEY_ESC : next_key(display, adapter);
+    if (key == KEY_ESC) terminal_leave();
+    pace_frame_start(&display->pace, steady_now_ms());
+    return key;
+}
+
+} // namespace
+
+void terminal_display_init(TerminalDisplay* display, int input_fd, int output_fd) {
+    display->input_fd = input_fd;
+    display->output_fd = output_fd;
+    display->depth = choose_colour_depth(std::getenv("COLORTERM"), std::getenv("TERM"));
+    pace_frame_start(&display->pace, steady_now_ms());
+    forget_cells(&display->shown);
+}
+
+Display terminal_display(TerminalDisplay* display) { return Display{display, show_progress, wait_key}; }
+
+void terminal_display_close(TerminalDisplay*) { terminal_leave(); }

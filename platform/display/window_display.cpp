@@ -1,0 +1,137 @@
+#include "platform/display/window_display.h"
+
+#include <SDL.h>
+
+#include "platform/display/window_keys.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+bool ensure_open(WindowDisplay* d) {
+    if (d->failed) return false;
+    if (d->window) return true;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        d->failed = true;
+        d->error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    d->started = true;
+    d->window = SDL_CreateWindow(d->title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, WINDOW_WIDTH,
+                                 WINDOW_HEIGHT, SDL_WINDOW_RESIZABLE);
+    if (d->window) d->renderer = SDL_CreateRenderer(d->window, -1, 0);
+    if (d->renderer) {
+        // The renderer keeps the 4:3 shape, with black bars where the
+        // window's shape differs.
+        SDL_RenderSetLogicalSize(d->renderer, WINDOW_WIDTH, WINDOW_HEIGHT);
+        d->texture = SDL_CreateTexture(d->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                       SCREEN_WIDTH, SCREEN_HEIGHT);
+    }
+    if (!d->texture) {
+        d->error = std::string("cannot open a window: ") + SDL_GetError();
+        window_display_close(d);
+        d->failed = true;
+        return false;
+    }
+    return true;
+}
+
+void present(WindowDisplay* d, const CgaAdapter* adapter) {
+    cga_screen(adapter, blink_phase_at(steady_now_ms()), &d->screen);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(d->texture, nullptr, &pixels, &pitch) != 0) return;
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+        for (int x = 0; x < SCREEN_WIDTH; ++x) row[x] = CGA_PALETTE_RGB[d->screen.pixel[y][x] & 0x0F];
+    }
+    SDL_UnlockTexture(d->texture);
+    SDL_SetRenderDrawColor(d->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(d->renderer);
+    SDL_RenderCopy(d->renderer, d->texture, nullptr, nullptr);
+    SDL_RenderPresent(d->renderer);
+}
+
+// What one event means: a key's code, Esc for a close, a redraw for a
+// change to the window, or nothing.
+enum class EventMeaning { NOTHING, KEY, REDRAW };
+
+EventMeaning take_event(const SDL_Event& event, int* code) {
+    switch (event.type) {
+    case SDL_QUIT: *code = KEY_ESC; return EventMeaning::KEY;
+    case SDL_KEYDOWN:
+        *code = window_key_code(event.key.keysym.sym, event.key.keysym.mod);
+        return *code == WINDOW_NOT_A_KEY ? EventMeaning::NOTHING : EventMeaning::KEY;
+    case SDL_WINDOWEVENT: return EventMeaning::REDRAW;
+    default: return EventMeaning::NOTHING;
+    }
+}
+
+// While a frame draws, keys wait their turn as in the keyboard's buffer.
+void keep_events(WindowDisplay* d) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        int code = 0;
+        if (take_event(event, &code) != EventMeaning::KEY) continue;
+        if (code == KEY_ESC && event.type == SDL_QUIT) d->closed = true;
+        if (d->pending_count < static_cast<int>(sizeof d->pending_keys / sizeof d->pending_keys[0]))
+            d->pending_keys[d->pending_count++] = code;
+    }
+}
+
+void show_progress(void* context, const CgaAdapter* adapter, int rows_done) {
+    auto* d = static_cast<WindowDisplay*>(context);
+    if (rows_done >= SCREEN_HEIGHT || !ensure_open(d)) return;
+    keep_events(d);
+    if (!pace_progress_due(&d->pace, steady_now_ms())) return;
+    copy_finished_rows(adapter, rows_done, &d->building);
+    present(d, &d->building);
+}
+
+int next_key(WindowDisplay* d, const CgaAdapter* adapter) {
+    if (d->closed) return KEY_ESC;
+    if (d->pending_count > 0) {
+        int code = d->pending_keys[0];
+        --d->pending_count;
+        for (int i = 0; i < d->pending_count; ++i) d->pending_keys[i] = d->pending_keys[i + 1];
+        return code;
+    }
+    bool blinking = cga_has_blinking_cells(adapter);
+    for (;;) {
+        SDL_Event event;
+        int got = blinking ? SDL_WaitEventTimeout(&event, static_cast<int>(ms_until_blink_change(steady_now_ms())))
+                           : SDL_WaitEvent(&event);
+        int code = 0;
+        EventMeaning meaning = got ? take_event(event, &code) : EventMeaning::REDRAW;
+        if (meaning == EventMeaning::KEY) return code;
+        if (meaning == EventMeaning::REDRAW) present(d, adapter);
+    }
+}
+
+int wait_key(void* context, const CgaAdapter* adapter) {
+    auto* d = static_cast<WindowDisplay*>(context);
+    if (!ensure_open(d)) return KEY_ESC;
+    present(d, adapter);
+    int key = next_key(d, adapter);
+    if (key == KEY_ESC) window_display_close(d);
+    pace_frame_start(&d->pace, steady_now_ms());
+    return key;
+}
+
+} // namespace
+
+Display window_display(WindowDisplay* display) {
+    pace_frame_start(&display->pace, steady_now_ms());
+    return Display{display, show_progress, wait_key};
+}
+
+void window_display_close(WindowDisplay* d) {
+    if (d->texture) SDL_DestroyTexture(d->texture);
+    if (d->renderer) SDL_DestroyRenderer(d->renderer);
+    if (d->window) SDL_DestroyWindow(d->window);
+    if (d->started) SDL_Quit();
+    d->started = false;
+    d->texture = nullptr;
+    d->renderer = nullptr;
+    d->window = nullptr;
+}

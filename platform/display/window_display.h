@@ -1,0 +1,39 @@
+// The adapter's screen in a window of its own: the 160 x 100 picture
+// enlarged pixel for pixel to fill the window, kept at the monitor's 4:3
+// shape. Closing the window is Esc.
+#pragma once
+
+#include <string>
+
+#include "platform/display/display.h"
+#include "platform/display/display_timing.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+inline constexpr int WINDOW_WIDTH = 800;   // 5 x 160: a pixel 5 wide to 6 high,
+inline constexpr int WINDOW_HEIGHT = 600;  // 6 x 100: as on the monitor
+
+struct WindowDisplay {
+    const char* title = "mosview";
+    bool failed = false;
+    std::string error;  // why no window could be opened, when failed
+
+    bool started = false;  // SDL's video is up
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    bool closed = false;  // the window was closed while a frame was drawing
+    int pending_keys[16] = {};
+    int pending_count = 0;
+    ProgressPace pace;
+    CgaAdapter building;
+    ScreenImage screen;
+};
+
+// The window opens at the first drawing, so that a scene file that cannot
+// be read opens none; Esc closes it.
+Display window_display(WindowDisplay* display);
+
+void window_display_close(WindowDisplay* display);

@@ -6,11 +6,42 @@
 
 #include "viewer/camera.h"
 #include "viewer/interpreter.h"
+#include "viewer/vector_math.h"
 
 inline constexpr float HIT_EPSILON = 5e-6f;  // 0x36A7C5AC
 inline constexpr float FAR_LIMIT = 12.0f;
 inline constexpr uint16_t STEP_BUDGET = 800;  // at most 799 evaluations
 inline constexpr uint8_t EXHAUSTED_COLOUR = 3;
+
+// The march over any distance field: `Field` gives field_point (the ray
+// point it is evaluated at), field_begin_ray and field_evaluate. The scene
+// program is one such field; the benchmarks march a hand-written one with
+// this very loop.
+template <typename Field>
+inline uint8_t march_field(const Camera* camera, float pixel_x, float pixel_y, uint8_t background_colour,
+                           Field* field) {
+    Vec3& point = field_point(field);
+    point = camera->position;
+    field_begin_ray(field);
+    const Vec3 ray_dir = camera_ray(camera, pixel_x, pixel_y);
+    float march_total = 0.0f;
+    uint16_t steps_left = STEP_BUDGET;
+    for (;;) {
+        if (--steps_left == 0) return EXHAUSTED_COLOUR;
+        const DistanceEntry hit = field_evaluate(field);
+        const float d = hit.distance;
+        if (d < HIT_EPSILON) return hit.material;  // ordered: a NaN is no hit
+        // The far test uses the unrounded sum; only the total is stored.
+        const long double s = static_cast<long double>(march_total) + d;
+        march_total = static_cast<float>(s);
+        if (s > FAR_LIMIT || s != s) return background_colour;
+        point = store(vec_add(widen(point), vec_scale(widen(ray_dir), d)));
+    }
+}
+
+inline Vec3& field_point(EvalState* state) { return ray_point(state); }
+inline void field_begin_ray(EvalState* state) { state->material[0] = DEFAULT_MATERIAL; }
+inline DistanceEntry field_evaluate(EvalState* state) { return evaluate_scene(state); }
 
 // The colour of the pixel at image-plane point (pixel_x, pixel_y): the
 // material hit, background_colour past the far limit, or 3 when the step

@@ -50,6 +50,14 @@ void row_coordinates(float pixel_y[SCREEN_HEIGHT]) {
     }
 }
 
+void column_coordinates(float pixel_x[SCREEN_WIDTH]) {
+    float x = X_START;
+    for (int i = 0; i < SCREEN_WIDTH; ++i) {
+        pixel_x[i] = x;
+        x = x + PIXEL_STEP;
+    }
+}
+
 void render_row(const Camera* camera, uint8_t background_colour, EvalState* state, float pixel_y, int r,
                 CgaAdapter* adapter) {
     uint8_t* cell = &adapter->video_memory[r * 2 * CELL_COLUMNS];

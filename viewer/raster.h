@@ -6,6 +6,7 @@
 #include "viewer/camera.h"
 #include "viewer/interpreter.h"
 #include "viewer/loaded_scene.h"
+#include "viewer/march.h"
 
 inline constexpr float X_START = -1.6f;       // 0xBFCCCCCD
 inline constexpr float Y_START = -1.0f;       // 0xBF800000
@@ -36,6 +37,25 @@ void render_frame(const FrameJob* job, CgaAdapter* adapter);
 // The image-plane y of every row: stepped by float additions from the top,
 // never recomputed, so the values drift exactly as the stepping makes them.
 void row_coordinates(float pixel_y[SCREEN_HEIGHT]);
+
+// Draws one row of cells of a blanked picture through any distance field
+// (see march_field), given the x coordinate of every pixel.
+template <typename Field>
+inline void render_row_field(const Camera* camera, uint8_t background_colour, Field* field,
+                             const float pixel_x[SCREEN_WIDTH], float pixel_y, uint8_t* row_cells) {
+    uint8_t* cell = row_cells;
+    for (int c = 0; c < CELL_COLUMNS; ++c, cell += 2) {
+        uint8_t left = march_field(camera, pixel_x[2 * c], pixel_y, background_colour, field);
+        cell[1] |= static_cast<uint8_t>(left << 4);
+        // The whole right colour is ORed in: one above 15 reaches the left
+        // pixel's nibble too.
+        uint8_t right = march_field(camera, pixel_x[2 * c + 1], pixel_y, background_colour, field);
+        cell[1] |= right;
+    }
+}
+
+// The image-plane x of every pixel of a row, stepped like the rows.
+void column_coordinates(float pixel_x[SCREEN_WIDTH]);
 
 // Draws row r into a blanked picture.
 void render_row(const Camera* camera, uint8_t background_colour, EvalState* state, float pixel_y, int r,

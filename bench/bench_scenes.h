@@ -1,0 +1,48 @@
+// Scene files for the benchmarks, built byte by byte, and a hand-written
+// distance function for one of them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "format/scene_format.h"
+#include "viewer/interpreter.h"
+
+struct NamedScene {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
+// The 54-byte sphere in colour 2.
+std::vector<uint8_t> worked_scene();
+// A few objects, like the examples: a ball and a block on a floor.
+std::vector<uint8_t> simple_scene();
+// A lattice of balls and bars under OP_MODULUS, cut to a slab and seen
+// from just above it, so that many rays graze and run long.
+std::vector<uint8_t> field_scene();
+// Close to the 4070-byte limit: four nested OP_MODULUS around a union
+// whose value-stack need is 5.
+std::vector<uint8_t> big_scene();
+
+// The bench scenes, and beside them files that reach the corners of the
+// drawing rules (NaN cameras, deep materials, unmatched OP_MATERIAL_END,
+// colours above 15, huge and infinite points): the set whose cells must
+// not change while the drawing core is made faster.
+std::vector<NamedScene> bench_scenes();
+std::vector<NamedScene> corner_scenes();
+
+// The field scene's program written out in C++: the same operations on the
+// same extended values in the same order, rounded where the program stores.
+// Its materials are balanced, so slot 0 is all the state it has.
+struct NativeField {
+    Vec3 point;
+    uint8_t material;
+};
+
+DistanceEntry native_field_distance(NativeField* field);
+
+// What march_field needs of a field.
+inline Vec3& field_point(NativeField* f) { return f->point; }
+inline void field_begin_ray(NativeField* f) { f->material = DEFAULT_MATERIAL; }
+inline DistanceEntry field_evaluate(NativeField* f) { return native_field_distance(f); }

@@ -1,0 +1,231 @@
+// mosview_bench: what a frame costs. For every bench scene the frame time on
+// 1, 2, 4, 8 threads and on every core, scene evaluations per second and
+// nanoseconds per executed opcode; the field scene drawn through the
+// interpreter and through a hand-written distance function on one thread;
+// and the resident size while many frames are drawn.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_scenes.h"
+#include "platform/cga.h"
+#include "platform/fpu.h"
+#include "viewer/loaded_scene.h"
+#include "viewer/march.h"
+#include "viewer/program_check.h"
+#include "viewer/raster.h"
+
+namespace {
+
+// One loaded bench scene, ready to draw as the viewer draws it.
+struct BenchScene {
+    std::string name;
+    LoadedScene scene;
+    EvalState state;
+    Camera camera;
+    bool order_dependent;
+    long evaluations;   // per frame
+    int ops_per_evaluation;
+};
+
+// Counts the evaluations of a frame: the scene program wrapped as a field.
+struct CountingField {
+    EvalState* state;
+    long evaluations;
+};
+Vec3& field_point(CountingField* f) { return field_point(f->state); }
+void field_begin_ray(CountingField* f) { field_begin_ray(f->state); }
+DistanceEntry field_evaluate(CountingField* f) {
+    ++f->evaluations;
+    return field_evaluate(f->state);
+}
+
+int ops_per_evaluation(const uint8_t* file) {
+    int ops = 1;
+    for (size_t at = HEADER_SIZE; read_u16(file + at) != OP_END; at += opcode_info(read_u16(file + at))->size) ++ops;
+    return ops;
+}
+
+CgaAdapter adapter;
+
+// A frame on one thread through any field, as render_frame draws it.
+template <typename Field>
+void draw_frame_with(const BenchScene& b, Field* field) {
+    for (size_t i = 0; i < PICTURE_BYTES; i += 2) adapter.video_memory[i + 1] = 0;
+    float pixel_x[SCREEN_WIDTH], pixel_y[SCREEN_HEIGHT];
+    column_coordinates(pixel_x);
+    row_coordinates(pixel_y);
+    for (int r = 0; r < SCREEN_HEIGHT; ++r)
+        render_row_field(&b.camera, b.scene.background_colour, field, pixel_x, pixel_y[r],
+                         &adapter.video_memory[r * 2 * CELL_COLUMNS]);
+}
+
+std::vector<BenchScene*> load_bench_scenes() {
+    std::vector<BenchScene*> out;
+    for (const NamedScene& named : bench_scenes()) {
+        auto* b = new BenchScene{};
+        b->name = named.name;
+        load_scene_bytes(&b->scene, named.bytes.data(), named.bytes.size());
+        ProgramCheck check = check_program(b->scene.file_buffer);
+        if (!check.ok) {
+            std::fprintf(stderr, "bench scene %s: %s\n", named.name.c_str(), check.problem.c_str());
+            std::exit(1);
+        }
+        b->order_dependent = check.order_dependent;
+        eval_state_init(&b->state, b->scene.file_buffer);
+        b->camera = make_camera(b->scene.camera_position, b->scene.camera_direction);
+        EvalState counting_state = b->state;
+        CountingField counting{&counting_state, 0};
+        draw_frame_with(*b, &counting);
+        b->evaluations = counting.evaluations;
+        b->ops_per_evaluation = ops_per_evaluation(b->scene.file_buffer);
+        out.push_back(b);
+    }
+    return out;
+}
+
+void render(BenchScene* b, int threads) {
+    FrameJob job{&b->scene, &b->camera, &b->state, b->order_dependent, threads, FrameProgress{nullptr, nullptr}};
+    render_frame(&job, &adapter);
+}
+
+void set_frame_counters(benchmark::State& st, const BenchScene* b) {
+    const double evaluations = static_cast<double>(b->evaluations) * static_cast<double>(st.iterations());
+    st.counters["evals/s"] = benchmark::Counter(evaluations, benchmark::Counter::kIsRate);
+    st.counters["ns/op"] = benchmark::Counter(evaluations * b->ops_per_evaluation * 1e-9,
+                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void frame_benchmark(benchmark::State& st, BenchScene* b, int threads) {
+    fpu_init();
+    for (auto _ : st) {
+        render(b, threads);
+        benchmark::ClobberMemory();
+    }
+    set_frame_counters(st, b);
+}
+
+void field_native(benchmark::State& st, BenchScene* b) {
+    fpu_init();
+    NativeField field{};
+    for (auto _ : st) {
+        draw_frame_with(*b, &field);
+        benchmark::ClobberMemory();
+    }
+    set_frame_counters(st, b);
+}
+
+void field_interpreted(benchmark::State& st, BenchScene* b) {
+    fpu_init();
+    EvalState state = b->state;
+    for (auto _ : st) {
+        draw_frame_with(*b, &state);
+        benchmark::ClobberMemory();
+    }
+    set_frame_counters(st, b);
+}
+
+long status_kb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(key);
+    while (std::getline(in, line))
+        if (line.compare(0, n, key) == 0) return std::stol(line.substr(n + 1));
+    return -1;
+}
+
+// Many frames on every core: the resident size must not grow with them.
+void many_frames(benchmark::State& st, BenchScene* b, int threads) {
+    fpu_init();
+    render(b, threads);
+    const long before = status_kb("VmRSS");
+    long frames = 0;
+    for (auto _ : st) {
+        for (int i = 0; i < 100; ++i) render(b, threads);
+        frames += 100;
+    }
+    st.counters["frames"] = static_cast<double>(frames);
+    st.counters["VmRSS_before_kB"] = static_cast<double>(before);
+    st.counters["VmRSS_after_kB"] = static_cast<double>(status_kb("VmRSS"));
+    st.counters["VmHWM_kB"] = static_cast<double>(status_kb("VmHWM"));
+}
+
+// Keeps every run's time per frame for the summary.
+struct SummaryReporter : benchmark::ConsoleReporter {
+    std::map<std::string, double> ms;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                ms[run.benchmark_name()] = run.GetAdjustedRealTime() * 1e3 /
+                                           benchmark::GetTimeUnitMultiplier(run.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+std::string frame_name(const BenchScene* b, int threads) {
+    return "frame/" + b->name + "/threads:" + std::to_string(threads) + "/real_time";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    fpu_init();
+    const int cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<int> thread_counts{1, 2, 4, 8};
+    if (cores > 8) thread_counts.push_back(cores);
+    thread_counts.erase(std::remove_if(thread_counts.begin(), thread_counts.end(), [&](int n) { return n > cores; }),
+                        thread_counts.end());
+    std::vector<BenchScene*> scenes = load_bench_scenes();
+    BenchScene* field = nullptr;
+    BenchScene* simple = nullptr;
+    for (BenchScene* b : scenes) {
+        if (b->name == "field") field = b;
+        if (b->name == "simple") simple = b;
+        for (int n : thread_counts)
+            benchmark::RegisterBenchmark(("frame/" + b->name + "/threads:" + std::to_string(n)).c_str(),
+                                         frame_benchmark, b, n)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+    }
+    benchmark::RegisterBenchmark("field_1_thread/native", field_native, field)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("field_1_thread/interpreted", field_interpreted, field)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("many_frames/simple/all_cores", many_frames, simple, cores)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(5);
+
+    benchmark::Initialize(&argc, argv);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\n%d cores. Per scene: evaluations a frame, opcodes an evaluation, ms a frame by threads, "
+                "speed-up / threads.\n", cores);
+    for (const BenchScene* b : scenes) {
+        auto one = reporter.ms.find(frame_name(b, 1));
+        if (one == reporter.ms.end()) continue;
+        std::printf("%-7s %9ld evals %4d ops |", b->name.c_str(), b->evaluations, b->ops_per_evaluation);
+        for (int n : thread_counts) {
+            auto it = reporter.ms.find(frame_name(b, n));
+            if (it == reporter.ms.end()) continue;
+            std::printf(" %d: %.2f ms (%.2f)", n, it->second, one->second / it->second / n);
+        }
+        std::printf("\n");
+    }
+    auto native = reporter.ms.find("field_1_thread/native/real_time");
+    auto interpreted = reporter.ms.find("field_1_thread/interpreted/real_time");
+    if (native != reporter.ms.end() && interpreted != reporter.ms.end())
+        std::printf("field, 1 thread: interpreted %.2f ms, native %.2f ms, interpreted / native = %.3f\n",
+                    interpreted->second, native->second, interpreted->second / native->second);
+    std::printf("resident: VmRSS %ld kB, VmHWM %ld kB\n", status_kb("VmRSS"), status_kb("VmHWM"));
+    benchmark::Shutdown();
+    return 0;
+}

@@ -6,112 +6,238 @@
 
 namespace {
 
-// Each handler runs one instruction and moves the position past it; the
-// result says whether the evaluation goes on.
-using Handler = bool (*)(EvalState*);
-
-inline const uint8_t* operands(const EvalState* s) { return s->file + s->position; }
-inline XVec3 current_point(const EvalState* s) { return widen(s->point_stack[s->point_top]); }
-
-bool handle_OP_END(EvalState*) { return false; }
-
-bool handle_OP_SPHERE(EvalState* s) {
-    const uint8_t* op = operands(s);
-    s->pending = sphere_distance(current_point(s), read_vec3(op + SPHERE_CENTRE_AT), read_f32(op + SPHERE_RADIUS_AT));
-    s->position += instruction_size(OP_SPHERE);
-    return true;
-}
-
-bool handle_OP_PUSH(EvalState* s) {
-    s->value_stack[s->value_count++] = DistanceEntry{s->material[0], static_cast<float>(s->pending)};
-    s->position += instruction_size(OP_PUSH);
-    return true;
-}
-
-bool handle_OP_MODULUS(EvalState* s) {
-    Vec3 repeated = store(repeat_point(current_point(s)));
-    s->point_stack[++s->point_top] = repeated;
-    s->position += instruction_size(OP_MODULUS);
-    return true;
-}
-
-bool handle_OP_MODULUS_END(EvalState* s) {
-    --s->point_top;
-    s->position += instruction_size(OP_MODULUS_END);
-    return true;
-}
-
-// Ties and NaNs keep the entry pushed first.
-bool handle_OP_UNION(EvalState* s) {
-    const DistanceEntry b = s->value_stack[--s->value_count];
-    DistanceEntry& a = s->value_stack[s->value_count - 1];
-    if (a.distance > b.distance) a = b;
-    s->position += instruction_size(OP_UNION);
-    return true;
-}
-
-bool handle_OP_CUBE(EvalState* s) {
-    const uint8_t* op = operands(s);
-    Vec3 centre = read_vec3(op + CUBE_CENTRE_AT);
-    XVec3 p = current_point(s);
-    XVec3 d{p.x - centre.x, p.y - centre.y, p.z - centre.z};
-    s->pending = box_distance(d, read_vec3(op + CUBE_HALF_SIZE_AT));
-    s->position += instruction_size(OP_CUBE);
-    return true;
-}
-
-// The material slots shift like a register: the deepest saved colour falls
-// off on the way in and is repeated on the way out.
-bool handle_OP_MATERIAL(EvalState* s) {
-    uint8_t* m = s->material;
-    m[4] = m[3];
-    m[3] = m[2];
-    m[2] = m[1];
-    m[1] = m[0];
-    m[0] = operands(s)[MATERIAL_COLOUR_AT];
-    s->position += instruction_size(OP_MATERIAL);
-    return true;
-}
-
-bool handle_OP_MATERIAL_END(EvalState* s) {
-    uint8_t* m = s->material;
-    m[0] = m[1];
-    m[1] = m[2];
-    m[2] = m[3];
-    m[3] = m[4];
-    s->position += instruction_size(OP_MATERIAL_END);
-    return true;
-}
-
-// Ties and NaNs give the entry pushed second.
-bool handle_OP_INTERSECTION(EvalState* s) {
-    const DistanceEntry b = s->value_stack[--s->value_count];
-    DistanceEntry& a = s->value_stack[s->value_count - 1];
-    if (!(a.distance > b.distance)) a = b;
-    s->position += instruction_size(OP_INTERSECTION);
-    return true;
-}
-
-// Indexed by opcode value / 2, in the order of the opcode list.
-constexpr Handler HANDLERS[OPCODE_COUNT] = {
-#define MOS_HANDLER(name, value, size, pops, pushes, points) handle_##name,
-    MOS_OPCODES(MOS_HANDLER)
-#undef MOS_HANDLER
+// The dispatch table's entries: first one per opcode, at opcode value / 2,
+// then the fused steps that decode_program makes of a solid and what
+// always goes with it.
+enum Handler : uint8_t {
+#define MOS_HANDLER_INDEX(name, value, size, pops, pushes, points) H_##name,
+    MOS_OPCODES(MOS_HANDLER_INDEX)
+#undef MOS_HANDLER_INDEX
+    // solid, OP_PUSH [, OP_UNION or OP_INTERSECTION]
+    H_SPHERE_PUSH, H_SPHERE_UNION, H_SPHERE_INTERSECTION,
+    H_CUBE_PUSH, H_CUBE_UNION, H_CUBE_INTERSECTION,
+    // OP_MATERIAL, solid, OP_PUSH, OP_MATERIAL_END [, OP_UNION or OP_INTERSECTION]
+    H_WRAPPED_SPHERE_PUSH, H_WRAPPED_SPHERE_UNION, H_WRAPPED_SPHERE_INTERSECTION,
+    H_WRAPPED_CUBE_PUSH, H_WRAPPED_CUBE_UNION, H_WRAPPED_CUBE_INTERSECTION,
+    HANDLER_COUNT
 };
+
+static_assert(H_OP_INTERSECTION == OP_INTERSECTION / 2, "opcode handlers sit at opcode value / 2");
+
+// The opcode word at a file offset, or -1 past the buffer.
+int word_at(const uint8_t* file, size_t at) { return at + 2 <= FILE_BUFFER_SIZE ? read_u16(file + at) : -1; }
+
+bool is_solid(int word) { return word == OP_SPHERE || word == OP_CUBE; }
+
+// The size of the instruction at `at`, or 0 when it is no instruction or
+// its operands run past the buffer.
+size_t size_at(const uint8_t* file, size_t at) {
+    int word = word_at(file, at);
+    const OpcodeInfo* info = word < 0 ? nullptr : opcode_info(static_cast<uint16_t>(word));
+    if (!info || at + info->size > FILE_BUFFER_SIZE) return 0;
+    return info->size;
+}
+
+// Whether an OP_PUSH after `at` still takes the pending distance of the
+// solid before it: one comes before the next solid or OP_END.
+bool pending_used_after(const uint8_t* file, size_t at) {
+    for (size_t size; (size = size_at(file, at)) != 0; at += size) {
+        int word = word_at(file, at);
+        if (word == OP_PUSH) return true;
+        if (word == OP_END || is_solid(word)) return false;
+    }
+    return false;
+}
+
+// A solid pushed at once never needs its pending distance kept; a solid
+// inside OP_MATERIAL ... OP_MATERIAL_END pushes the wrapped colour and
+// leaves the slots as the pair would: slot 4 takes slot 3, the rest are
+// back. An OP_UNION or OP_INTERSECTION right after takes the pushed entry
+// at once. Each fused step thus ends in the very state of its instructions.
+size_t decode_fused(const uint8_t* file, size_t at, Step* step) {
+    size_t solid = at;
+    bool wrapped = false;
+    if (word_at(file, at) == OP_MATERIAL && size_at(file, at) != 0) {
+        wrapped = true;
+        solid = at + instruction_size(OP_MATERIAL);
+    }
+    const int solid_word = word_at(file, solid);
+    if (!is_solid(solid_word) || size_at(file, solid) == 0) return 0;
+    size_t after = solid + size_at(file, solid);
+    if (word_at(file, after) != OP_PUSH) return 0;
+    after += instruction_size(OP_PUSH);
+    if (wrapped) {
+        if (word_at(file, after) != OP_MATERIAL_END) return 0;
+        after += instruction_size(OP_MATERIAL_END);
+    }
+    if (pending_used_after(file, after)) return 0;
+    int combine = 0;  // 0 push, 1 union, 2 intersection
+    if (word_at(file, after) == OP_UNION) combine = 1;
+    if (word_at(file, after) == OP_INTERSECTION) combine = 2;
+    if (combine != 0) after += 2;
+    const int first = solid_word == OP_SPHERE ? H_SPHERE_PUSH : H_CUBE_PUSH;
+    step->handler = static_cast<uint8_t>(first + combine + (wrapped ? H_WRAPPED_SPHERE_PUSH - H_SPHERE_PUSH : 0));
+    step->colour = wrapped ? file[at + MATERIAL_COLOUR_AT] : 0;
+    step->at = static_cast<uint16_t>(solid);
+    return after - at;
+}
+
+// The program as steps, up to its OP_END. A file that check_program
+// refuses is never run; were one decoded, it would still end at the first
+// word that is no instruction.
+void decode_program(const uint8_t* file, Step* code) {
+    size_t at = HEADER_SIZE;
+    for (int n = 0; n < MAX_STEPS; ++n) {
+        Step* step = &code[n];
+        if (size_t fused = decode_fused(file, at, step)) {
+            at += fused;
+            continue;
+        }
+        const size_t size = size_at(file, at);
+        if (size == 0 || word_at(file, at) == OP_END) break;
+        step->handler = static_cast<uint8_t>(word_at(file, at) / 2);
+        step->colour = word_at(file, at) == OP_MATERIAL ? file[at + MATERIAL_COLOUR_AT] : 0;
+        step->at = static_cast<uint16_t>(at);
+        at += size;
+    }
+    // There is always room for the end: every step took 2 bytes or more.
+}
+
+// The five material slots as the bytes of one register, slot 0 lowest.
+constexpr uint64_t SLOTS_MASK = 0xFF'FFFF'FFFFull;
+constexpr uint64_t SLOT_4 = 0xFF'0000'0000ull;
+
+uint64_t load_slots(const uint8_t* material) {
+    uint64_t slots = 0;
+    std::memcpy(&slots, material, MATERIAL_SLOTS);
+    return slots;
+}
+
+// OP_MATERIAL: every slot one deeper, slot 4's colour lost.
+inline uint64_t slots_enter(uint64_t slots, uint8_t colour) { return ((slots << 8) | colour) & SLOTS_MASK; }
+// OP_MATERIAL_END: every slot one up, slot 4 kept.
+inline uint64_t slots_leave(uint64_t slots) { return (slots >> 8) | (slots & SLOT_4); }
+// The pair around one solid: slot 4 takes slot 3.
+inline uint64_t slots_enter_leave(uint64_t slots) { return (slots & ~SLOT_4) | ((slots << 8) & SLOT_4); }
+
+inline long double sphere_at(const uint8_t* op, const Vec3* point) {
+    return sphere_distance(widen(*point), read_vec3(op + SPHERE_CENTRE_AT), read_f32(op + SPHERE_RADIUS_AT));
+}
+
+inline long double cube_at(const uint8_t* op, const Vec3* point) {
+    const Vec3 centre = read_vec3(op + CUBE_CENTRE_AT);
+    const XVec3 p = widen(*point);
+    return box_distance(XVec3{p.x - centre.x, p.y - centre.y, p.z - centre.z}, read_vec3(op + CUBE_HALF_SIZE_AT));
+}
 
 } // namespace
 
 void eval_state_init(EvalState* state, const uint8_t* file_buffer) {
     std::memset(state, 0, sizeof *state);
     state->file = file_buffer;
+    decode_program(file_buffer, state->code);
 }
 
+// The stacks live in the state; their tops, the material slots and the
+// pending distance live in registers while the program runs. Each handler
+// ends by jumping through the table to the next step's: one indirect jump
+// per step, from as many places as there are handlers.
 DistanceEntry evaluate_scene(EvalState* s) {
-    s->position = HEADER_SIZE;
-    s->point_top = 0;
-    s->value_count = 0;
-    while (HANDLERS[read_u16(s->file + s->position) >> 1](s)) {
+    static const void* const DISPATCH[HANDLER_COUNT] = {
+        &&op_end, &&op_sphere, &&op_push, &&op_modulus, &&op_modulus_end, &&op_union, &&op_cube,
+        &&op_material, &&op_material_end, &&op_intersection,
+        &&sphere_push, &&sphere_union, &&sphere_intersection,
+        &&cube_push, &&cube_union, &&cube_intersection,
+        &&wrapped_sphere_push, &&wrapped_sphere_union, &&wrapped_sphere_intersection,
+        &&wrapped_cube_push, &&wrapped_cube_union, &&wrapped_cube_intersection,
+    };
+    const uint8_t* const file = s->file;
+    const Step* step = s->code;
+    Vec3* point = s->point_stack;
+    DistanceEntry* next = s->value_stack;  // one past the top entry
+    uint64_t slots = load_slots(s->material);
+    long double pending = 0.0L;  // every OP_PUSH follows a solid (check_program)
+
+#define MOS_NEXT() goto* DISPATCH[(++step)->handler]
+// A solid's step: the entry it pushes, then what it does with it.
+#define MOS_SOLID(label, distance_of, wrapped, combine)                                                   \
+    label : {                                                                                              \
+        const DistanceEntry entry{(wrapped) ? step->colour : static_cast<uint8_t>(slots),                 \
+                                  static_cast<float>(distance_of(file + step->at, point))};                \
+        if (wrapped) slots = slots_enter_leave(slots);                                                     \
+        combine;                                                                                           \
+        MOS_NEXT();                                                                                        \
     }
-    if (s->value_count == 0) return DistanceEntry{s->material[0], 0.0f};
-    return s->value_stack[s->value_count - 1];
+#define MOS_PUSH *next++ = entry
+// Ties and NaNs keep the entry pushed first.
+#define MOS_UNION                                                                                          \
+    if (next[-1].distance > entry.distance) next[-1] = entry
+// Ties and NaNs give the entry pushed second.
+#define MOS_INTERSECTION                                                                                   \
+    if (!(next[-1].distance > entry.distance)) next[-1] = entry
+
+    goto* DISPATCH[step->handler];
+
+op_sphere:
+    pending = sphere_at(file + step->at, point);
+    MOS_NEXT();
+op_cube:
+    pending = cube_at(file + step->at, point);
+    MOS_NEXT();
+op_push:
+    *next++ = DistanceEntry{static_cast<uint8_t>(slots), static_cast<float>(pending)};
+    MOS_NEXT();
+op_modulus:
+    point[1] = store(repeat_point(widen(point[0])));
+    ++point;
+    MOS_NEXT();
+op_modulus_end:
+    --point;
+    MOS_NEXT();
+op_union : {
+    const DistanceEntry entry = *--next;
+    MOS_UNION;
+    MOS_NEXT();
+}
+op_intersection : {
+    const DistanceEntry entry = *--next;
+    MOS_INTERSECTION;
+    MOS_NEXT();
+}
+op_material:
+    slots = slots_enter(slots, step->colour);
+    MOS_NEXT();
+op_material_end:
+    slots = slots_leave(slots);
+    MOS_NEXT();
+
+    MOS_SOLID(sphere_push, sphere_at, false, MOS_PUSH)
+    MOS_SOLID(sphere_union, sphere_at, false, MOS_UNION)
+    MOS_SOLID(sphere_intersection, sphere_at, false, MOS_INTERSECTION)
+    MOS_SOLID(cube_push, cube_at, false, MOS_PUSH)
+    MOS_SOLID(cube_union, cube_at, false, MOS_UNION)
+    MOS_SOLID(cube_intersection, cube_at, false, MOS_INTERSECTION)
+    MOS_SOLID(wrapped_sphere_push, sphere_at, true, MOS_PUSH)
+    MOS_SOLID(wrapped_sphere_union, sphere_at, true, MOS_UNION)
+    MOS_SOLID(wrapped_sphere_intersection, sphere_at, true, MOS_INTERSECTION)
+    MOS_SOLID(wrapped_cube_push, cube_at, true, MOS_PUSH)
+    MOS_SOLID(wrapped_cube_union, cube_at, true, MOS_UNION)
+    MOS_SOLID(wrapped_cube_intersection, cube_at, true, MOS_INTERSECTION)
+
+#undef MOS_NEXT
+#undef MOS_SOLID
+#undef MOS_PUSH
+#undef MOS_UNION
+#undef MOS_INTERSECTION
+
+op_end:
+    // A program may end with OP_MODULUS still open; the ray point is the top
+    // again whatever it did.
+    (void)pending;
+    (void)point;
+    s->point_top = 0;
+    s->value_count = static_cast<int>(next - s->value_stack);
+    std::memcpy(s->material, &slots, MATERIAL_SLOTS);
+    if (next == s->value_stack) return DistanceEntry{static_cast<uint8_t>(slots), 0.0f};
+    return next[-1];
 }

@@ -113,10 +113,17 @@ Bytes file(uint16_t flags, V position, V direction, const Bytes& program) {
 
 // ---- the scenes ----
 
+// A cell whose attribute the scene was built to produce.
+struct Probe {
+    int column, row;
+    uint8_t attribute;
+};
+
 struct Scene {
     std::string name;
     Bytes bytes;
     bool one_thread = false;  // the drawing depends on the order of the rays
+    std::vector<Probe> probes = {};
 };
 void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
 
@@ -219,7 +226,7 @@ std::vector<Scene> all_scenes() {
     s.push_back({"camera_nan_direction", scene_in(flags_for(9), FROM_Z3, {NaN, 0, -1})});
     s.push_back({"camera_infinite_direction", scene_in(flags_for(9), FROM_Z3, {0, 0, -Inf})});
     s.push_back({"camera_infinite_sideways", scene_in(flags_for(9), FROM_Z3, {Inf, 0, -1})});
-    s.push_back({"camera_long_direction", scene_in(flags_for(9), FROM_Z3, {0, 0, -3.5f})});
+    s.push_back({"camera_long_direction", scene_in(flags_for(9), FROM_Z3, {0, 0, -1.6f})});
     s.push_back({"camera_very_long_direction", scene_in(flags_for(9), FROM_Z3, {0, 0, -1e6f})});
     s.push_back({"camera_short_direction", scene_in(flags_for(9), FROM_Z3, {0, 0, -0.25f})});
     s.push_back({"camera_oblique_unnormalised", scene_in(flags_for(9), {2.5f, 1.5f, 2.0f}, {-0.8f, -0.5f, -0.6f})});
@@ -303,6 +310,10 @@ std::vector<Scene> all_scenes() {
                  file(flags_for(9), FROM_Z3, LOOK_DOWN_Z,
                       unite(material(7, left_ball), cat({op(REF_OP_MATERIAL_END), material(11, right_ball)}))),
                  true});
+    s.push_back({"material_carried_to_next_evaluation",
+                 file(flags_for(9), FROM_Z3, LOOK_DOWN_Z, cat({left_ball, material_open(5), right_ball, op(REF_OP_UNION)})),
+                 true});
+    s.push_back({"material_open_without_object", file(flags_for(9), FROM_Z3, LOOK_DOWN_Z, material_open(7)), true});
     s.push_back({"material_open_at_end",
                  file(flags_for(9), FROM_Z3, LOOK_DOWN_Z,
                       cat({material_open(5), unite(left_ball, material(6, right_ball))})),
@@ -345,7 +356,7 @@ std::vector<Scene> all_scenes() {
                                            material(2, cube({5, 0.5f, 20}, {0, 0, 0})))});
     s.push_back({"grazing_modulus_slabs", file(flags_for(1), {0.2f, 0.4001f, 0.1f}, {0, 0, 1},
                                                material(6, modulus(cube({0.5f, 0.4f, 0.5f}, {0, 0, 0}))))});
-    s.push_back({"grazing_sphere_silhouette", file(flags_for(1), {0, 1.0001f, 3}, LOOK_DOWN_Z,
+    s.push_back({"tangent_to_sphere_top", file(flags_for(1), {0, 1.0001f, 3}, LOOK_DOWN_Z,
                                                    material(2, sphere(1, {0, 0, 0})))});
 
     // Running sums that land exactly on the far limit, and the hit threshold.
@@ -359,6 +370,27 @@ std::vector<Scene> all_scenes() {
                  file(flags_for(9), ORIGIN, LOOK_DOWN_Z, unite(face_ahead(6), face_behind(5)))});
     s.push_back({"just_past_far_limit",
                  file(flags_for(9), ORIGIN, LONG_DOWN_Z, material(6, cube({100, 100, 100}, {0, 0, -112.00001f})))});
+    {
+        // Total T = 12 - 2^-17 after one step, then d = 2^-17 + 2^-30: the sum
+        // 12 + 2^-30 is past the limit, though it rounds to 12.0 as a float.
+        const float T = 12.0f - std::ldexp(1.0f, -17);
+        const float thin = std::ldexp(1.0f, -7) - std::ldexp(1.0f, -30);
+        s.push_back({"far_limit_passed_below_float_rounding",
+                     file(flags_for(9), ORIGIN, LONG_DOWN_Z,
+                          unite(material(6, cube({100, 100, thin}, {0, 0, -12.0078125f})),
+                                material(5, cube({100, 100, 100}, {0, 0, 100 + T}))))});
+    }
+    // Sideways towards a face 1e-4 away: the distance shrinks by a factor of
+    // about (1 - 0.00375) a step, so some columns need just 799 or 800 runs.
+    s.push_back({"hit_near_the_last_step",
+                 file(flags_for(9), {1e-4f, 0, 0}, {-37.5f, 0, -1e4f}, material(2, cube({100, 100, 100}, {-100, 0, 0})))});
+    // A wide view (short direction) makes the tiny offsets of pixel 80 and
+    // row 50 from 0 bend their ray onto a box edge 5e-4 off the axis; a ray
+    // straight down the axis would crawl along the box side instead.
+    s.push_back({"pixel_80_is_off_centre", file(flags_for(9), ORIGIN, {0, 0, -1e-3f},
+                                                material(5, cube({50, 100, 7.5f}, {50.0005f, 0, -12.5f})))});
+    s.push_back({"row_50_is_off_centre", file(flags_for(9), ORIGIN, {0, 0, -1e-3f},
+                                              material(5, cube({100, 50, 7.5f}, {0, -50.0005f, -12.5f})))});
     const float eps = float_from_bits(0x36A7C5AC);
     s.push_back({"first_distance_equals_hit_epsilon",
                  file(flags_for(9), {0, 0, eps}, {0, 0, 1}, material(6, cube({100, 100, 100}, {0, 0, -100})))});
@@ -414,6 +446,63 @@ std::vector<Scene> all_scenes() {
 
     for (uint64_t seed = 1; seed <= 30; seed++) {
         s.push_back({"random_" + std::to_string(seed), random_scene(seed)});
+    }
+
+    // What the hand-made scenes must show where they test a rule, so that a
+    // scene that stops testing its rule, or a fault shared by both drawings,
+    // is noticed. Cell (40, 50) holds pixels 80 and 81 of row 50, whose ray is
+    // closest to the camera direction.
+    const std::vector<std::pair<std::string, std::vector<Probe>>> expectations = {
+        {"worked_example", {{40, 50, 0x22}, {0, 0, 0x11}, {79, 99, 0x11}}},
+        {"header_only", {{0, 0, 0x44}, {79, 99, 0x44}}},
+        {"empty_file", {{0, 0, 0x44}, {40, 50, 0x44}}},
+        {"camera_looking_up", {{40, 50, 0x99}}},
+        {"camera_zero_direction", {{40, 50, 0x99}}},
+        {"camera_inside_sphere", {{0, 0, 0x22}, {79, 99, 0x22}}},
+        {"camera_far_away", {{40, 50, 0x99}}},
+        {"union_tie_spheres", {{40, 50, 0x11}}},
+        {"intersection_tie_spheres", {{40, 50, 0x55}}},
+        {"nan_radius_union_first", {{40, 50, 0x99}}},
+        {"nan_radius_union_second", {{40, 50, 0x22}}},
+        {"nan_radius_intersection_first", {{40, 50, 0x22}}},
+        {"nan_radius_intersection_second", {{40, 50, 0x99}}},
+        {"infinite_radius", {{0, 0, 0x55}}},
+        {"minus_infinite_radius", {{40, 50, 0x99}}},
+        // The ball at x = +1.2 shows on the left (cam_right is -x here).
+        {"materials_four_deep", {{20, 50, 0x44}, {60, 50, 0x55}}},
+        {"materials_five_deep", {{20, 50, 0x11}, {60, 50, 0x55}}},
+        {"materials_six_deep", {{20, 50, 0xBB}, {60, 50, 0x66}}},
+        {"material_end_without_material", {{40, 50, 0x00}}},
+        {"colours_above_fifteen", {{66, 50, 0x33}, {40, 50, 0x32}, {13, 50, 0xFF}}},
+        {"colour_word_high_byte", {{40, 50, 0xCC}}},
+        {"grazing_cube_face", {{40, 49, 0x22}, {40, 50, 0x33}, {40, 51, 0x11}}},
+        {"grazing_modulus_slabs", {{40, 50, 0x33}}},
+        {"first_distance_exactly_far_limit", {{0, 0, 0x66}, {40, 50, 0x66}, {79, 99, 0x66}}},
+        {"two_steps_exactly_far_limit", {{0, 0, 0x66}, {40, 50, 0x66}, {79, 99, 0x66}}},
+        {"first_distance_far_limit_centre_ray", {{40, 50, 0x69}, {39, 50, 0x99}}},
+        {"two_steps_far_limit_centre_ray", {{40, 50, 0x69}, {39, 50, 0x99}}},
+        {"just_past_far_limit", {{40, 50, 0x99}}},
+        {"far_limit_passed_below_float_rounding", {{0, 0, 0x99}, {40, 50, 0x99}}},
+        {"hit_near_the_last_step", {{0, 50, 0x33}, {79, 50, 0x22}}},
+        {"pixel_80_is_off_centre", {{40, 50, 0x59}, {40, 49, 0x99}}},
+        {"row_50_is_off_centre", {{40, 50, 0x59}, {39, 50, 0x99}}},
+        {"material_carried_to_next_evaluation", {{60, 50, 0x55}}},
+        {"material_open_without_object", {{0, 0, 0x77}, {79, 99, 0x77}}},
+        {"first_distance_equals_hit_epsilon", {{40, 50, 0x99}}},
+        {"first_distance_below_hit_epsilon", {{40, 50, 0x66}}},
+        {"flags_f500", {{0, 0, 0x55}, {40, 50, 0xCC}}},
+        {"flags_0f01", {{0, 0, 0xFF}}},
+        {"push_twice_same_pending", {{40, 50, 0x55}}},
+    };
+    for (const auto& [name, probes] : expectations) {
+        bool found = false;
+        for (Scene& scene : s) {
+            if (scene.name == name) {
+                scene.probes = probes;
+                found = true;
+            }
+        }
+        if (!found) ADD_FAILURE() << "no scene named " << name;
     }
     return s;
 }
@@ -480,6 +569,10 @@ TEST_P(ViewerReference, ViewerDrawsTheSameCells) {
     const Scene& scene = GetParam();
     Bytes expected = ref_draw(scene.bytes);
     ASSERT_EQ(expected.size(), REF_VIDEO_BYTES);
+    for (const Probe& p : scene.probes) {
+        EXPECT_EQ(expected[p.row * 160 + p.column * 2 + 1], p.attribute)
+            << "reference drawing, cell row " << p.row << " column " << p.column;
+    }
 
     std::vector<bool> thread_modes = {true};
     if (!scene.one_thread) thread_modes.push_back(false);

@@ -18,7 +18,10 @@ static void write_all(int fd, const char* text, size_t size) {
     }
 }
 
+thread_local bool ends_throw = false;
+
 void end_on_console(const char* line, int status) {
+    if (ends_throw) throw CompileEnded{status};
     std::fflush(nullptr);
     // O_NOCTTY: writing the line must not make a terminal ours.
     int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);

@@ -7,6 +7,14 @@
 // process at once with `status`, without closing or completing anything.
 [[noreturn]] void end_on_console(const char* line, int status);
 
+// For compiling in-process (compile_in_memory): while set on a thread, an
+// end on that thread throws CompileEnded instead, writing nothing and
+// leaving the process running. Never set by mossel itself.
+struct CompileEnded {
+    int status;
+};
+extern thread_local bool ends_throw;
+
 inline constexpr int ABNORMAL_END_STATUS = 255;
 inline constexpr int STACK_OVERFLOW_STATUS = 1;
 

@@ -1,0 +1,51 @@
+#include "compiler/compile_memory.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "compiler/console.h"
+#include "compiler/driver.h"
+#include "compiler/input.h"
+#include "compiler/output.h"
+#include "compiler/settings.h"
+
+namespace {
+
+// Sets ends_throw for the life of a compile and puts back what was there.
+struct EndsThrow {
+    bool before = ends_throw;
+    EndsThrow() { ends_throw = true; }
+    ~EndsThrow() { ends_throw = before; }
+};
+
+}  // namespace
+
+int compile_in_memory(const void* text, size_t size, std::vector<uint8_t>* out) {
+    out->clear();
+    char* buffer = nullptr;
+    size_t length = 0;
+    OutputStream stream;
+    stream.file = open_memstream(&buffer, &length);
+    if (!stream.file) return STATUS_OUT_OF_MEMORY;
+    int status = STATUS_COMPILED;
+    try {
+        EndsThrow guard;
+        InputStream in = stream_from_text(text, size);
+        compile_scene(in, stream);
+    } catch (const CompileEnded& end) {
+        status = end.status;
+    } catch (const std::bad_alloc&) {
+        status = STATUS_OUT_OF_MEMORY;
+    }
+    if (output_close(stream) != 0 && status == STATUS_COMPILED) status = STATUS_OUT_OF_MEMORY;
+    if (buffer) {
+        try {
+            out->assign(buffer, buffer + length);
+        } catch (const std::bad_alloc&) {
+            status = STATUS_OUT_OF_MEMORY;
+        }
+    }
+    std::free(buffer);
+    return status;
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -88,10 +89,16 @@ void render_frame(const FrameJob* job, CgaAdapter* adapter) {
     std::vector<std::thread> workers;
     workers.reserve(threads - 1);
     for (int i = 1; i < threads; ++i) {
-        workers.emplace_back([&, i] {
-            fpu_init();
-            draw_rows(job, &states[i], pixel_y, &queue, adapter, false);
-        });
+        // A thread the system cannot start (no memory for its stack or its
+        // record, too many threads) leaves its rows to those that run.
+        try {
+            workers.emplace_back([&, i] {
+                fpu_init();
+                draw_rows(job, &states[i], pixel_y, &queue, adapter, false);
+            });
+        } catch (const std::exception&) {
+            break;
+        }
     }
     draw_rows(job, &states[0], pixel_y, &queue, adapter, true);
     for (auto& worker : workers) worker.join();

@@ -1,0 +1,64 @@
+// The compiler on any scene text. It must end with one of its statuses;
+// a compiled file must be a header and one object in postfix form that the
+// viewer's load-time check accepts, unless the object needs more than the
+// viewer's stacks hold or the file is larger than the viewer loads (the
+// compiler checks neither).
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "compiler/compile_memory.h"
+#include "compiler/console.h"
+#include "compiler/driver.h"
+#include "format/scene_format.h"
+#include "fuzz/fuzz_check.h"
+#include "fuzz/program_shape.h"
+#include "viewer/loaded_scene.h"
+#include "viewer/program_check.h"
+
+namespace {
+
+LoadedScene scene;
+
+void check_header(const std::vector<uint8_t>& file) {
+    SceneHeader header = read_header(file.data());
+    FUZZ_CHECK((header.flags & ~(FLAG_BLINK | BACKGROUND_MASK)) == 0, "flags 0x%04X", header.flags);
+    // Each component is divided by a length that is at least its own size.
+    for (float c : {header.camera_direction.x, header.camera_direction.y, header.camera_direction.z})
+        FUZZ_CHECK(std::isnan(c) || std::fabs(c) <= 1.0f, "direction component %g", double(c));
+}
+
+void check_compiled(const std::vector<uint8_t>& file) {
+    FUZZ_CHECK(file.size() >= HEADER_SIZE + 2, "%zu bytes", file.size());
+    check_header(file);
+    ProgramShape shape = read_program_shape(file.data(), file.size());
+    FUZZ_CHECK(shape.well_formed, "%s", shape.problem.c_str());
+
+    load_scene_bytes(&scene, file.data(), file.size());
+    ProgramCheck check = check_program(scene.file_buffer);
+    bool fits = file.size() <= FILE_BUFFER_SIZE && shape.value_need <= VALUE_STACK_CAPACITY &&
+                shape.moduli_need <= POINT_STACK_CAPACITY - 1;
+    FUZZ_CHECK(check.ok == fits, "check %d (%s at %zu), %zu bytes, value need %d, moduli %d", check.ok,
+               check.problem.c_str(), check.offset, file.size(), shape.value_need, shape.moduli_need);
+    if (check.ok) {
+        FUZZ_CHECK(check.end_offset == file.size() - 2, "OP_END at %zu", check.end_offset);
+        FUZZ_CHECK(!check.order_dependent, "balanced materials taken as order dependent");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> file;
+    int status = compile_in_memory(data, size, &file);
+    std::string problem;
+    switch (status) {
+    case STATUS_COMPILED: check_compiled(file); break;
+    case ABNORMAL_END_STATUS:
+    case STACK_OVERFLOW_STATUS:
+        FUZZ_CHECK(is_unfinished_program(file.data(), file.size(), &problem), "%s", problem.c_str());
+        break;
+    default: FUZZ_CHECK(false, "status %d", status);
+    }
+    return 0;
+}

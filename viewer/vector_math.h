@@ -66,11 +66,36 @@ inline long double box_distance(XVec3 d, Vec3 h) {
     return vec_length(o) + inside;
 }
 
+// fmodl(t, 1.0L), bit for bit, without the library call for the common
+// case. With a = |t| < 2^63:
+// - a + 2^63 lies in [2^63, 2^64], where the 64-bit significand steps by 1,
+//   so the sum rounds (to nearest) to 2^63 + an integer y within 1/2 of a,
+//   and subtracting 2^63 gives y exactly. y <= 2^63, so y - 1 is exact too.
+// - n = (y > a ? y - 1 : y) is then the integer with n <= a < n + 1, that is
+//   trunc(a).
+// - a - n is exact: for a < 1, n = 0; otherwise ulp(a) <= 1/2 divides the
+//   integer n, and a - n is a multiple of ulp(a) below 1.
+// - fmod(t, 1) is t - trunc(t) exactly, with the sign of t even when it is
+//   zero; that is a - n with t's sign, which copysign gives for t = -0 and
+//   for negative integers (-0) as well.
+// Everything else (|t| >= 2^63, an infinity, a NaN: the comparison fails)
+// goes to fmodl itself. The rounding needs the 64-bit precision and
+// round-to-nearest that fpu_init sets.
+inline long double remainder_of_one(long double t) {
+    const long double a = __builtin_fabsl(t);
+    if (__builtin_expect(a < 0x1p63L, 1)) {
+        const long double y = (a + 0x1p63L) - 0x1p63L;
+        const long double n = y > a ? y - 1.0L : y;
+        return __builtin_copysignl(a - n, t);
+    }
+    return __builtin_fmodl(t, REPEAT_PERIOD);
+}
+
 // The remainder is truncated, not floored, so it keeps the sign of its
 // dividend; by a period of 1 it is exact, and an infinity gives a NaN.
 inline long double repeat_component(long double c) {
     long double t = c + REPEAT_OFFSET;
-    long double r = __builtin_fmodl(t, REPEAT_PERIOD);
+    long double r = remainder_of_one(t);
     return r - REPEAT_OFFSET;
 }
 

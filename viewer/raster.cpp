@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -18,26 +21,126 @@ void blank_picture(CgaAdapter* adapter) {
     }
 }
 
-// Rows are handed out one at a time, so threads that meet heavy rows do
-// not hold up the rest; each row records when it is done.
-struct RowQueue {
-    std::atomic<int> next{0};
-    std::atomic<bool> done[SCREEN_HEIGHT] = {};
+// Work is handed out in pieces of a row, so that a few heavy rows (rays
+// that graze and run long) spread over every thread.
+constexpr int PIECE_CELLS = 16;
+constexpr int PIECES_PER_ROW = CELL_COLUMNS / PIECE_CELLS;
+constexpr int PIECES = SCREEN_HEIGHT * PIECES_PER_ROW;
+static_assert(CELL_COLUMNS % PIECE_CELLS == 0, "whole pieces a row");
+
+// More threads than rows would have nothing to do.
+constexpr int MAX_THREADS = SCREEN_HEIGHT;
+
+// A worker's own evaluation state, on cache lines of its own: states side
+// by side would make every evaluation write to a line another core reads.
+struct alignas(64) WorkerState {
+    EvalState state;
 };
 
-void draw_rows(const FrameJob* job, EvalState* state, const float* pixel_y, RowQueue* queue, CgaAdapter* adapter,
-               bool reports) {
-    int reported = 0;
+// The frame being drawn, as the workers see it.
+struct SharedFrame {
+    const FrameJob* job;
+    CgaAdapter* adapter;
+    std::atomic<int> helpers;  // workers that take part, besides the calling thread
+    float pixel_x[SCREEN_WIDTH];
+    float pixel_y[SCREEN_HEIGHT];
+    EvalState start;  // what every worker copies before it draws
+    alignas(64) std::atomic<int> next_piece;
+    alignas(64) std::atomic<int> finished_rows;
+    std::atomic<int> busy;  // helpers not yet through with this frame
+    std::atomic<uint8_t> pieces_left[SCREEN_HEIGHT];
+    std::atomic<bool> row_done[SCREEN_HEIGHT];
+};
+
+struct WorkerPool {
+    std::mutex frame_lock;  // one frame at a time
+    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<WorkerState>> states;
+    bool start_failed = false;
+    // Bumped for every frame and to stop; the workers sleep on it.
+    std::atomic<unsigned> generation{0};
+    std::atomic<bool> stopping{false};
+    SharedFrame frame;
+
+    ~WorkerPool() {
+        stopping.store(true);
+        generation.fetch_add(1);
+        generation.notify_all();
+        for (std::thread& t : threads) t.join();
+    }
+};
+
+WorkerPool pool;
+
+int report_rows(const SharedFrame* f, int reported) {
+    int ready = reported;
+    while (ready < SCREEN_HEIGHT && f->row_done[ready].load(std::memory_order_acquire)) ++ready;
+    if (ready != reported && f->job->progress.rows_done) f->job->progress.rows_done(f->job->progress.context, ready);
+    return ready;
+}
+
+// Draws pieces until none are left. The calling thread of render_frame
+// passes `reported` and tells of finished rows after each piece.
+void draw_pieces(SharedFrame* f, EvalState* state, int* reported) {
+    const FrameJob* job = f->job;
     for (;;) {
-        int r = queue->next.fetch_add(1, std::memory_order_relaxed);
-        if (r >= SCREEN_HEIGHT) break;
-        render_row(job->camera, job->scene->background_colour, state, pixel_y[r], r, adapter);
-        queue->done[r].store(true, std::memory_order_release);
-        if (reports && job->progress.rows_done) {
-            int ready = reported;
-            while (ready < SCREEN_HEIGHT && queue->done[ready].load(std::memory_order_acquire)) ++ready;
-            if (ready != reported) job->progress.rows_done(job->progress.context, reported = ready);
+        const int piece = f->next_piece.fetch_add(1, std::memory_order_relaxed);
+        if (piece >= PIECES) return;
+        const int r = piece / PIECES_PER_ROW;
+        const int first = (piece % PIECES_PER_ROW) * PIECE_CELLS;
+        render_cells_field(job->camera, job->scene->background_colour, state, &f->pixel_x[2 * first], f->pixel_y[r],
+                           PIECE_CELLS, &f->adapter->video_memory[(r * CELL_COLUMNS + first) * 2]);
+        if (f->pieces_left[r].fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            f->row_done[r].store(true, std::memory_order_release);
+            f->finished_rows.fetch_add(1, std::memory_order_release);
+            f->finished_rows.notify_one();
         }
+        if (reported) *reported = report_rows(f, *reported);
+    }
+}
+
+void worker_main(int index) {
+    fpu_init();
+    EvalState* state = &pool.states[index]->state;
+    unsigned seen = 0;
+    for (;;) {
+        pool.generation.wait(seen, std::memory_order_acquire);
+        seen = pool.generation.load(std::memory_order_acquire);
+        if (pool.stopping.load()) return;
+        SharedFrame* f = &pool.frame;
+        if (index >= f->helpers.load(std::memory_order_relaxed)) continue;
+        *state = f->start;
+        draw_pieces(f, state, nullptr);
+        if (f->busy.fetch_sub(1, std::memory_order_acq_rel) == 1) f->busy.notify_one();
+    }
+}
+
+// Starts workers up to `wanted`; gives how many there are.
+int grow_pool(int wanted) {
+    while (static_cast<int>(pool.threads.size()) < wanted && !pool.start_failed) {
+        const int index = static_cast<int>(pool.threads.size());
+        try {
+            pool.states.push_back(std::make_unique<WorkerState>());
+            pool.threads.emplace_back(worker_main, index);
+        } catch (const std::system_error&) {
+            pool.start_failed = true;
+        } catch (const std::bad_alloc&) {
+            pool.start_failed = true;
+        }
+    }
+    return static_cast<int>(pool.threads.size());
+}
+
+// Rows in order on the calling thread, with the run's own state: the only
+// way for a program whose rays depend on the rays before them.
+void render_in_order(const FrameJob* job, CgaAdapter* adapter) {
+    float pixel_x[SCREEN_WIDTH], pixel_y[SCREEN_HEIGHT];
+    column_coordinates(pixel_x);
+    row_coordinates(pixel_y);
+    for (int r = 0; r < SCREEN_HEIGHT; ++r) {
+        render_row_field(job->camera, job->scene->background_colour, job->state, pixel_x, pixel_y[r],
+                         &adapter->video_memory[r * 2 * CELL_COLUMNS]);
+        if (job->progress.rows_done) job->progress.rows_done(job->progress.context, r + 1);
     }
 }
 
@@ -61,46 +164,47 @@ void column_coordinates(float pixel_x[SCREEN_WIDTH]) {
 
 void render_row(const Camera* camera, uint8_t background_colour, EvalState* state, float pixel_y, int r,
                 CgaAdapter* adapter) {
-    uint8_t* cell = &adapter->video_memory[r * 2 * CELL_COLUMNS];
-    float pixel_x = X_START;
-    for (int c = 0; c < CELL_COLUMNS; ++c, cell += 2) {
-        uint8_t left = march_ray(camera, pixel_x, pixel_y, background_colour, state);
-        cell[1] |= static_cast<uint8_t>(left << 4);
-        pixel_x = pixel_x + PIXEL_STEP;
-        // The whole right colour is ORed in: one above 15 reaches the left
-        // pixel's nibble too.
-        uint8_t right = march_ray(camera, pixel_x, pixel_y, background_colour, state);
-        cell[1] |= right;
-        pixel_x = pixel_x + PIXEL_STEP;
-    }
+    float pixel_x[SCREEN_WIDTH];
+    column_coordinates(pixel_x);
+    render_row_field(camera, background_colour, state, pixel_x, pixel_y, &adapter->video_memory[r * 2 * CELL_COLUMNS]);
 }
 
 void render_frame(const FrameJob* job, CgaAdapter* adapter) {
     blank_picture(adapter);
-    float pixel_y[SCREEN_HEIGHT];
-    row_coordinates(pixel_y);
-    RowQueue queue;
-    int threads = job->order_dependent ? 1 : std::max(1, std::min(job->threads, SCREEN_HEIGHT));
+    const int threads = job->order_dependent ? 1 : std::clamp(job->threads, 1, MAX_THREADS);
     if (threads == 1) {
-        draw_rows(job, job->state, pixel_y, &queue, adapter, true);
+        render_in_order(job, adapter);
         return;
     }
-    std::vector<EvalState> states(threads, *job->state);
-    std::vector<std::thread> workers;
-    workers.reserve(threads - 1);
-    for (int i = 1; i < threads; ++i) {
-        // A thread the system cannot start (no memory for its stack or its
-        // record, too many threads) leaves its rows to those that run.
-        try {
-            workers.emplace_back([&, i] {
-                fpu_init();
-                draw_rows(job, &states[i], pixel_y, &queue, adapter, false);
-            });
-        } catch (const std::exception&) {
-            break;
-        }
+    std::lock_guard<std::mutex> hold(pool.frame_lock);
+    const int helpers = std::min(grow_pool(threads - 1), threads - 1);
+    SharedFrame* f = &pool.frame;
+    f->job = job;
+    f->adapter = adapter;
+    f->helpers.store(helpers, std::memory_order_relaxed);
+    column_coordinates(f->pixel_x);
+    row_coordinates(f->pixel_y);
+    f->start = *job->state;
+    f->next_piece.store(0, std::memory_order_relaxed);
+    f->finished_rows.store(0, std::memory_order_relaxed);
+    f->busy.store(helpers, std::memory_order_relaxed);
+    for (int r = 0; r < SCREEN_HEIGHT; ++r) {
+        f->pieces_left[r].store(PIECES_PER_ROW, std::memory_order_relaxed);
+        f->row_done[r].store(false, std::memory_order_relaxed);
     }
-    draw_rows(job, &states[0], pixel_y, &queue, adapter, true);
-    for (auto& worker : workers) worker.join();
-    if (job->progress.rows_done) job->progress.rows_done(job->progress.context, SCREEN_HEIGHT);
+    pool.generation.fetch_add(1, std::memory_order_release);
+    pool.generation.notify_all();
+
+    // The calling thread draws too, with the run's state, and tells of the
+    // rows finished from the top as they come.
+    int reported = 0;
+    draw_pieces(f, job->state, &reported);
+    for (;;) {
+        const int finished = f->finished_rows.load(std::memory_order_acquire);
+        reported = report_rows(f, reported);
+        if (finished == SCREEN_HEIGHT) break;
+        f->finished_rows.wait(finished, std::memory_order_acquire);
+    }
+    reported = report_rows(f, reported);
+    for (int b; (b = f->busy.load(std::memory_order_acquire)) != 0;) f->busy.wait(b, std::memory_order_acquire);
 }

@@ -1,6 +1,7 @@
 #include "compiler/output.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 
 static void write_bytes(OutputStream& out, const uint8_t* bytes, size_t size) {
     errno = 0;
@@ -33,6 +34,14 @@ void write_scene_header(OutputStream& out, const SceneHeader& header) {
 }
 
 int output_close(OutputStream& out) {
+    errno = 0;
+    if (std::fflush(out.file) != 0 && out.error == 0) out.error = errno != 0 ? errno : EIO;
+    // A file that lost its last name while it was written (removed, or its
+    // folder deleted) keeps nothing under the name asked for.
+    struct stat st;
+    int fd = fileno(out.file);
+    if (out.error == 0 && fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0)
+        out.error = ENOENT;
     errno = 0;
     if (std::fclose(out.file) != 0 && out.error == 0) out.error = errno != 0 ? errno : EIO;
     out.file = nullptr;

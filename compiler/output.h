@@ -19,5 +19,6 @@ void write_vector(OutputStream& out, const Vec3& v);
 void write_scene_header(OutputStream& out, const SceneHeader& header);
 
 // Closes the stream. Gives 0, or the errno of the first write or of the
-// close that failed.
+// close that failed; ENOENT when the file was a regular file that has lost
+// its last name (removed, or its folder deleted) while it was written.
 int output_close(OutputStream& out);

@@ -1,0 +1,76 @@
+// mossel meeting faults of its surroundings: its compiled file removed
+// while it runs, no file handle left, too little address space. Each ends
+// with its "Error: " line and a status.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "compiler/driver.h"
+#include "fault_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string MOSSEL = MOS_BIN_DIR "/mossel";
+const std::string SCENE = "\"Material\" 2 { \"Sphere\" 1 (0, 0, 0) }";
+
+struct CompilerFaults : ::testing::Test {
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("mossel_faults_" + std::to_string(getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string write(const std::string& name, const std::string& bytes) {
+        std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+};
+
+TEST_F(CompilerFaults, CompiledFileRemovedWhileItIsWrittenIsReported) {
+    std::string fifo = (dir / "pipe").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::path out_dir = dir / "out";
+    fs::create_directories(out_dir);
+    std::string out = (out_dir / "scene.bin").string();
+    // mossel creates its compiled file, then reads the pipe to its end.
+    ProgramRun run = run_with(MOSSEL, {fifo, out}, {}, fifo, SCENE, [&] {
+        EXPECT_TRUE(appears(out));
+        fs::remove_all(out_dir);
+    });
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.out, "Error: No such file or directory");
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(fs::exists(out_dir));
+}
+
+TEST_F(CompilerFaults, NoHandleForTheCompiledFile) {
+    // Standard input, output and error and the description take the four.
+    std::string in = write("in.txt", SCENE);
+    std::string out = (dir / "out.bin").string();
+    ProgramRun run = run_with(MOSSEL, {in, out}, Limits{0, 4});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, "Error: Too many open files");
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(fs::exists(out));
+}
+
+#ifndef __SANITIZE_ADDRESS__  // the sanitizers reserve more address space than any limit allows
+TEST_F(CompilerFaults, NoRoomForTheCompilingStack) {
+    // The compiling thread's stack is larger than the whole limit.
+    std::string in = write("in.txt", SCENE);
+    ProgramRun run = run_with(MOSSEL, {in, (dir / "out.bin").string()}, Limits{COMPILE_STACK_SIZE / 2, 0});
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(run.out.rfind("Error: ", 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "");
+}
+#endif
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -96,40 +97,45 @@ void render(BenchScene* b, int threads) {
     render_frame(&job, &adapter);
 }
 
-void set_frame_counters(benchmark::State& st, const BenchScene* b) {
+// Scene evaluations a second and nanoseconds an executed opcode, from the
+// wall time of the timed loop.
+void set_frame_counters(benchmark::State& st, const BenchScene* b, std::chrono::steady_clock::duration spent) {
     const double evaluations = static_cast<double>(b->evaluations) * static_cast<double>(st.iterations());
+    const double ns = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count());
     st.counters["evals/s"] = benchmark::Counter(evaluations, benchmark::Counter::kIsRate);
-    st.counters["ns/op"] = benchmark::Counter(evaluations * b->ops_per_evaluation * 1e-9,
-                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    st.counters["ns/op"] = ns / (evaluations * b->ops_per_evaluation);
 }
 
 void frame_benchmark(benchmark::State& st, BenchScene* b, int threads) {
     fpu_init();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : st) {
         render(b, threads);
         benchmark::ClobberMemory();
     }
-    set_frame_counters(st, b);
+    set_frame_counters(st, b, std::chrono::steady_clock::now() - start);
 }
 
 void field_native(benchmark::State& st, BenchScene* b) {
     fpu_init();
     NativeField field{};
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : st) {
         draw_frame_with(*b, &field);
         benchmark::ClobberMemory();
     }
-    set_frame_counters(st, b);
+    set_frame_counters(st, b, std::chrono::steady_clock::now() - start);
 }
 
 void field_interpreted(benchmark::State& st, BenchScene* b) {
     fpu_init();
     EvalState state = b->state;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : st) {
         draw_frame_with(*b, &state);
         benchmark::ClobberMemory();
     }
-    set_frame_counters(st, b);
+    set_frame_counters(st, b, std::chrono::steady_clock::now() - start);
 }
 
 long status_kb(const char* key) {

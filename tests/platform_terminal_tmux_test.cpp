@@ -212,6 +212,15 @@ protected:
         return folder / name;
     }
 
+    // Starts the viewer on the worked example and waits for its picture.
+    void start_on_sphere(const std::string& environment, Depth depth, ScreenImage* screen) {
+        std::string path = scene(sphere_scene());
+        ASSERT_TRUE(expected_screen(path, folder / "dump", 0x0100, 0, screen));
+        start(environment, "'" + path + "'");
+        std::string why;
+        ASSERT_TRUE(shows(*screen, depth, &why)) << why;
+    }
+
     int viewer_pid = 0;
 };
 
@@ -251,12 +260,9 @@ TEST_F(TerminalViewer, ShowsEveryPixelInEachColourDepth) {
 }
 
 TEST_F(TerminalViewer, AnyKeyButEscRedrawsAndEscEndsWithTheTerminalRestored) {
-    std::string path = scene(sphere_scene());
     ScreenImage screen;
-    ASSERT_TRUE(expected_screen(path, folder / "dump", 0x0100, 0, &screen));
-    start("TERM=xterm-256color COLORTERM=truecolor", "'" + path + "'");
+    ASSERT_NO_FATAL_FAILURE(start_on_sphere("TERM=xterm-256color COLORTERM=truecolor", Depth::TRUE_24, &screen));
     std::string why;
-    ASSERT_TRUE(shows(screen, Depth::TRUE_24, &why)) << why;
     ASSERT_EQ(count_of(output(), CLEAR), 1);
 
     // An arrow is an escape sequence: one key with code 0, not an Esc. Each
@@ -277,14 +283,10 @@ TEST_F(TerminalViewer, AnyKeyButEscRedrawsAndEscEndsWithTheTerminalRestored) {
 }
 
 TEST_F(TerminalViewer, EndingSignalsRestoreTheTerminal) {
-    std::string path = scene(sphere_scene());
-    ScreenImage screen;
-    ASSERT_TRUE(expected_screen(path, folder / "dump", 0x0100, 0, &screen));
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal_number));
-        start("TERM=xterm-256color", "'" + path + "'");
-        std::string why;
-        ASSERT_TRUE(shows(screen, Depth::CUBE_256, &why)) << why;
+        ScreenImage screen;
+        ASSERT_NO_FATAL_FAILURE(start_on_sphere("TERM=xterm-256color", Depth::CUBE_256, &screen));
         ASSERT_EQ(kill(viewer_pid, signal_number), 0);
         EXPECT_EQ(ended_status(), 128 + signal_number) << "ended by the signal itself";
         expect_restored();
@@ -365,12 +367,9 @@ TEST_F(TerminalViewer, SuspendGivesTheTerminalBackAndResumeDrawsAgain) {
 }
 
 TEST_F(TerminalViewer, ASmallTerminalGetsTheWholePictureScaledWithANote) {
-    std::string path = scene(sphere_scene());
     ScreenImage screen;
-    ASSERT_TRUE(expected_screen(path, folder / "dump", 0x0100, 0, &screen));
-    start("TERM=xterm-256color COLORTERM=truecolor", "'" + path + "'");
+    ASSERT_NO_FATAL_FAILURE(start_on_sphere("TERM=xterm-256color COLORTERM=truecolor", Depth::TRUE_24, &screen));
     std::string why;
-    ASSERT_TRUE(shows(screen, Depth::TRUE_24, &why)) << why;
 
     ASSERT_EQ(tmux_command({"resize-window", "-t", "v", "-x", "100", "-y", "30"}).status, 0);
     ASSERT_TRUE(wait_until([&] {

@@ -3,35 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include "tests/viewer_test_support.h"
 #include "viewer/vector_math.h"
 
 namespace {
-
-struct Program {
-    std::vector<uint8_t> bytes;
-
-    Program(uint16_t flags, Vec3 position, Vec3 direction) {
-        bytes.resize(HEADER_SIZE);
-        write_header(bytes.data(), SceneHeader{flags, position, direction});
-    }
-    Program& op(uint16_t word) {
-        bytes.push_back(static_cast<uint8_t>(word));
-        bytes.push_back(static_cast<uint8_t>(word >> 8));
-        return *this;
-    }
-    Program& f(float value) {
-        uint8_t b[4];
-        write_f32(b, value);
-        bytes.insert(bytes.end(), b, b + 4);
-        return *this;
-    }
-    Program& v(Vec3 value) { return f(value.x).f(value.y).f(value.z); }
-    Program& sphere(float radius, Vec3 centre) { return op(OP_SPHERE).f(radius).v(centre).op(OP_PUSH); }
-    Program& cube(Vec3 half_size, Vec3 centre) { return op(OP_CUBE).v(half_size).v(centre).op(OP_PUSH); }
-    Program& material(uint16_t colour) { return op(OP_MATERIAL).op(colour); }
-    Program& end_material() { return op(OP_MATERIAL_END); }
-    Program& end() { return op(OP_END); }
-};
 
 // As the compiler stores a direction: each component over the float length.
 Vec3 unit(Vec3 d) {
@@ -57,30 +32,30 @@ constexpr float FIELD_BALL = 0.3f;
 } // namespace
 
 std::vector<uint8_t> worked_scene() {
-    return Program(0x0100, {0, 0, 3}, {0, 0, -1}).material(2).sphere(1.0f, {0, 0, 0}).end_material().end().bytes;
+    return SceneBytes(0x0100, {0, 0, 3}, {0, 0, -1}).material(2).sphere(1.0f, {0, 0, 0}).op(OP_MATERIAL_END).end().bytes;
 }
 
 std::vector<uint8_t> simple_scene() {
-    Program p(background(1), {0, 0.6f, 4}, unit({0, -0.2f, -1}));
-    p.material(8).cube({5, 0.1f, 5}, {0, -1.1f, 0}).end_material();
-    p.material(12).sphere(0.8f, {-0.6f, -0.2f, 0}).end_material().op(OP_UNION);
-    p.material(9).cube({0.4f, 0.4f, 0.4f}, {0.9f, -0.6f, 0.3f}).end_material().op(OP_UNION);
+    SceneBytes p(background(1), {0, 0.6f, 4}, unit({0, -0.2f, -1}));
+    p.material(8).cube({5, 0.1f, 5}, {0, -1.1f, 0}).op(OP_MATERIAL_END);
+    p.material(12).sphere(0.8f, {-0.6f, -0.2f, 0}).op(OP_MATERIAL_END).op(OP_UNION);
+    p.material(9).cube({0.4f, 0.4f, 0.4f}, {0.9f, -0.6f, 0.3f}).op(OP_MATERIAL_END).op(OP_UNION);
     return p.end().bytes;
 }
 
 std::vector<uint8_t> field_scene() {
-    Program p(background(0), {6.37f, 1.45f, 13.0f}, unit({0.1f, -0.12f, -1}));
+    SceneBytes p(background(0), {6.37f, 1.45f, 13.0f}, unit({0.1f, -0.12f, -1}));
     p.op(OP_MODULUS);
-    p.material(2).sphere(FIELD_BALL, {0, 0, 0}).end_material();
-    p.material(14).cube(FIELD_BAR, {0, 0, 0}).end_material();
+    p.material(2).sphere(FIELD_BALL, {0, 0, 0}).op(OP_MATERIAL_END);
+    p.material(14).cube(FIELD_BAR, {0, 0, 0}).op(OP_MATERIAL_END);
     p.op(OP_UNION).op(OP_MODULUS_END);
-    p.material(6).cube(FIELD_SLAB, {0, 0, 0}).end_material();
+    p.material(6).cube(FIELD_SLAB, {0, 0, 0}).op(OP_MATERIAL_END);
     p.op(OP_INTERSECTION);
     return p.end().bytes;
 }
 
 std::vector<uint8_t> big_scene() {
-    Program p(background(1), {3.3f, 2.4f, 6.7f}, unit({-0.2f, -0.25f, -1}));
+    SceneBytes p(background(1), {3.3f, 2.4f, 6.7f}, unit({-0.2f, -0.25f, -1}));
     for (int i = 0; i < 4; ++i) p.op(OP_MODULUS);
     Scatter s;
     auto object = [&](int i) {
@@ -91,7 +66,7 @@ std::vector<uint8_t> big_scene() {
         } else {
             p.sphere(s.next(0.03f, 0.08f), at);
         }
-        p.end_material();
+        p.op(OP_MATERIAL_END);
     };
     // What the tail and the closing take: four objects of at most 34
     // bytes, four unions, four OP_MODULUS_END and OP_END.
@@ -122,141 +97,141 @@ std::vector<NamedScene> corner_scenes() {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<NamedScene> out;
-    auto add = [&](const char* name, const Program& p) { out.push_back({name, p.bytes}); };
+    auto add = [&](const char* name, const SceneBytes& p) { out.push_back({name, p.bytes}); };
 
     out.push_back({"empty_file", {}});
-    add("header_only", Program(background(5), {0, 0, 0}, {0, 0, -1}).end());
+    add("header_only", SceneBytes(background(5), {0, 0, 0}, {0, 0, -1}).end());
     {
-        Program p(background(9), {0, 0, 0}, {0, 1, 0});
-        add("nan_camera_inside", p.material(12).sphere(2, {0, 0, 0}).end_material().end());
+        SceneBytes p(background(9), {0, 0, 0}, {0, 1, 0});
+        add("nan_camera_inside", p.material(12).sphere(2, {0, 0, 0}).op(OP_MATERIAL_END).end());
     }
     {
-        Program p(background(9), {0.2f, 0.3f, 4}, {0, 1, 0});
-        p.op(OP_MODULUS).material(3).sphere(0.3f, {0, 0, 0}).end_material().op(OP_MODULUS_END);
+        SceneBytes p(background(9), {0.2f, 0.3f, 4}, {0, 1, 0});
+        p.op(OP_MODULUS).material(3).sphere(0.3f, {0, 0, 0}).op(OP_MATERIAL_END).op(OP_MODULUS_END);
         add("nan_camera_modulus", p.end());
     }
     {
-        Program p(background(2), {0, 0, 3}, {0, 0, 0});
-        add("zero_direction", p.material(7).sphere(1, {0, 0, 0}).end_material().end());
+        SceneBytes p(background(2), {0, 0, 3}, {0, 0, 0});
+        add("zero_direction", p.material(7).sphere(1, {0, 0, 0}).op(OP_MATERIAL_END).end());
     }
     {
-        Program p(background(4), {0.1f, 0.2f, 2.5f}, {0.5f, 0.1f, -2.0f});
-        add("long_direction", p.material(11).sphere(1, {0, 0, 0}).end_material().end());
+        SceneBytes p(background(4), {0.1f, 0.2f, 2.5f}, {0.5f, 0.1f, -2.0f});
+        add("long_direction", p.material(11).sphere(1, {0, 0, 0}).op(OP_MATERIAL_END).end());
     }
     {
         // Materials nested six deep, objects at every depth.
-        Program p(background(1), {0, 0, 5}, {0, 0, -1});
+        SceneBytes p(background(1), {0, 0, 5}, {0, 0, -1});
         for (uint16_t c = 1; c <= 6; ++c) {
             p.material(static_cast<uint16_t>(c + 8));
             p.sphere(0.3f, {-1.5f + 0.5f * c, 0.4f * (c % 2), 0});
             if (c > 1) p.op(OP_UNION);
         }
-        for (int k = 0; k < 6; ++k) p.end_material();
+        for (int k = 0; k < 6; ++k) p.op(OP_MATERIAL_END);
         p.sphere(0.5f, {0, -1.0f, 0}).op(OP_UNION);
         add("materials_six_deep", p.end());
     }
     {
         // Five deep, then an object after the outermost block.
-        Program p(background(0), {0.3f, 0.1f, 4}, unit({-0.05f, 0, -1}));
+        SceneBytes p(background(0), {0.3f, 0.1f, 4}, unit({-0.05f, 0, -1}));
         for (uint16_t c = 1; c <= 5; ++c) p.material(c);
         p.cube({0.5f, 0.5f, 0.5f}, {-0.7f, 0, 0});
-        for (int k = 0; k < 5; ++k) p.end_material();
+        for (int k = 0; k < 5; ++k) p.op(OP_MATERIAL_END);
         p.sphere(0.6f, {0.8f, 0, 0}).op(OP_UNION);
         add("materials_five_deep", p.end());
     }
     {
         // Unmatched OP_MATERIAL_END: saved colours of earlier rays surface.
-        Program p(background(8), {0, 0, 4}, {0, 0, -1});
-        p.end_material().sphere(0.7f, {-0.8f, 0, 0});
+        SceneBytes p(background(8), {0, 0, 4}, {0, 0, -1});
+        p.op(OP_MATERIAL_END).sphere(0.7f, {-0.8f, 0, 0});
         p.material(9).material(0x13).cube({0.5f, 0.5f, 0.5f}, {0.8f, 0, 0}).op(OP_UNION);
         p.op(OP_MODULUS).sphere(0.2f, {0, 0, 0}).op(OP_MODULUS_END).op(OP_UNION);
         add("unmatched_material_end", p.end());
     }
     {
-        Program p(background(8), {0.5f, 0.5f, 3}, unit({0.1f, 0.2f, -1}));
-        p.end_material().end_material().material(5);
-        p.op(OP_MODULUS).sphere(0.25f, {0, 0, 0}).end_material().cube({0.1f, 0.6f, 0.1f}, {0, 0, 0});
+        SceneBytes p(background(8), {0.5f, 0.5f, 3}, unit({0.1f, 0.2f, -1}));
+        p.op(OP_MATERIAL_END).op(OP_MATERIAL_END).material(5);
+        p.op(OP_MODULUS).sphere(0.25f, {0, 0, 0}).op(OP_MATERIAL_END).cube({0.1f, 0.6f, 0.1f}, {0, 0, 0});
         p.op(OP_INTERSECTION).op(OP_MODULUS_END).material(0x2A).sphere(0.4f, {0.5f, 0.5f, 0}).op(OP_UNION);
         add("unmatched_modulus", p.end());
     }
     {
         // Colours above 15 on both pixels of a cell.
-        Program p(background(3), {0, 0, 4}, {0, 0, -1});
-        p.material(0x13).cube({0.01f, 2, 1}, {-0.5f, 0, 0}).end_material();
-        p.material(0x12).cube({0.01f, 2, 1}, {0.5f, 0, 0}).end_material().op(OP_UNION);
-        p.material(0xFF).sphere(0.3f, {0, 0.7f, 0}).end_material().op(OP_UNION);
-        p.material(0xAB07).sphere(0.3f, {0, -0.7f, 0}).end_material().op(OP_UNION);
-        p.material(0x10).cube({3, 0.02f, 1}, {0, 0, 0}).end_material().op(OP_UNION);
+        SceneBytes p(background(3), {0, 0, 4}, {0, 0, -1});
+        p.material(0x13).cube({0.01f, 2, 1}, {-0.5f, 0, 0}).op(OP_MATERIAL_END);
+        p.material(0x12).cube({0.01f, 2, 1}, {0.5f, 0, 0}).op(OP_MATERIAL_END).op(OP_UNION);
+        p.material(0xFF).sphere(0.3f, {0, 0.7f, 0}).op(OP_MATERIAL_END).op(OP_UNION);
+        p.material(0xAB07).sphere(0.3f, {0, -0.7f, 0}).op(OP_MATERIAL_END).op(OP_UNION);
+        p.material(0x10).cube({3, 0.02f, 1}, {0, 0, 0}).op(OP_MATERIAL_END).op(OP_UNION);
         add("colours_above_15", p.end());
     }
     {
-        Program p(background(6), {-3.2f, -2.1f, 5}, unit({0.2f, 0.15f, -1}));
-        p.op(OP_MODULUS).material(10).sphere(0.3f, {0, 0, 0}).end_material().op(OP_MODULUS_END);
+        SceneBytes p(background(6), {-3.2f, -2.1f, 5}, unit({0.2f, 0.15f, -1}));
+        p.op(OP_MODULUS).material(10).sphere(0.3f, {0, 0, 0}).op(OP_MATERIAL_END).op(OP_MODULUS_END);
         add("modulus_negative_side", p.end());
     }
     {
-        Program p(background(6), {0.5f, 0.5f, 0.5f}, unit({1, 0.3f, -0.7f}));
+        SceneBytes p(background(6), {0.5f, 0.5f, 0.5f}, unit({1, 0.3f, -0.7f}));
         for (int k = 0; k < 4; ++k) p.op(OP_MODULUS);
-        p.material(13).cube({0.2f, 0.2f, 0.2f}, {0.3f, 0, 0}).end_material();
-        p.material(1).sphere(0.25f, {0, 0.5f, 0}).end_material().op(OP_UNION);
+        p.material(13).cube({0.2f, 0.2f, 0.2f}, {0.3f, 0, 0}).op(OP_MATERIAL_END);
+        p.material(1).sphere(0.25f, {0, 0.5f, 0}).op(OP_MATERIAL_END).op(OP_UNION);
         for (int k = 0; k < 4; ++k) p.op(OP_MODULUS_END);
         add("modulus_four_deep", p.end());
     }
     {
         // Points beyond 2^63 and at infinity, folded by OP_MODULUS.
-        Program p(background(5), {1e19f, 3e19f, -1e30f}, unit({0.3f, -0.2f, -1}));
-        p.op(OP_MODULUS).material(2).sphere(0.6f, {0, 0, 0}).end_material().op(OP_MODULUS_END);
+        SceneBytes p(background(5), {1e19f, 3e19f, -1e30f}, unit({0.3f, -0.2f, -1}));
+        p.op(OP_MODULUS).material(2).sphere(0.6f, {0, 0, 0}).op(OP_MATERIAL_END).op(OP_MODULUS_END);
         add("modulus_huge_points", p.end());
     }
     {
-        Program p(background(5), {9.3e18f, -9.3e18f, 9.2233715e18f}, unit({0.01f, -0.01f, -1}));
-        p.op(OP_MODULUS).material(2).cube({0.4f, 0.4f, 0.4f}, {0, 0, 0}).end_material().op(OP_MODULUS_END);
+        SceneBytes p(background(5), {9.3e18f, -9.3e18f, 9.2233715e18f}, unit({0.01f, -0.01f, -1}));
+        p.op(OP_MODULUS).material(2).cube({0.4f, 0.4f, 0.4f}, {0, 0, 0}).op(OP_MATERIAL_END).op(OP_MODULUS_END);
         add("modulus_near_2_63", p.end());
     }
     {
-        Program p(background(5), {inf, 0, 3}, {0, 0, -1});
-        p.op(OP_MODULUS).material(2).sphere(0.6f, {0, 0, 0}).end_material().op(OP_MODULUS_END);
-        p.material(4).sphere(inf, {0, 0, 0}).end_material().op(OP_UNION);
+        SceneBytes p(background(5), {inf, 0, 3}, {0, 0, -1});
+        p.op(OP_MODULUS).material(2).sphere(0.6f, {0, 0, 0}).op(OP_MATERIAL_END).op(OP_MODULUS_END);
+        p.material(4).sphere(inf, {0, 0, 0}).op(OP_MATERIAL_END).op(OP_UNION);
         add("infinite_camera", p.end());
     }
     {
-        Program p(background(7), {0, 0, 4}, {0, 0, -1});
-        p.material(1).sphere(nan, {-1, 0, 0}).end_material();
-        p.material(2).sphere(1, {1, 0, 0}).end_material().op(OP_UNION);
-        p.material(3).cube({nan, 0.5f, 0.5f}, {0, 1, 0}).end_material().op(OP_UNION);
-        p.material(5).cube({0.5f, nan, 0.5f}, {0, -1, 0}).end_material().op(OP_INTERSECTION);
-        p.material(6).cube({0.5f, 0.5f, nan}, {0, -1, 0}).end_material().op(OP_UNION);
+        SceneBytes p(background(7), {0, 0, 4}, {0, 0, -1});
+        p.material(1).sphere(nan, {-1, 0, 0}).op(OP_MATERIAL_END);
+        p.material(2).sphere(1, {1, 0, 0}).op(OP_MATERIAL_END).op(OP_UNION);
+        p.material(3).cube({nan, 0.5f, 0.5f}, {0, 1, 0}).op(OP_MATERIAL_END).op(OP_UNION);
+        p.material(5).cube({0.5f, nan, 0.5f}, {0, -1, 0}).op(OP_MATERIAL_END).op(OP_INTERSECTION);
+        p.material(6).cube({0.5f, 0.5f, nan}, {0, -1, 0}).op(OP_MATERIAL_END).op(OP_UNION);
         add("nan_operands", p.end());
     }
     {
-        Program p(background(7), {0, 0, 4}, {0, 0, -1});
-        p.material(1).sphere(-inf, {5, 5, 5}).end_material();
-        p.material(2).sphere(1, {0, 0, 0}).end_material().op(OP_INTERSECTION);
-        p.material(3).cube({-0.5f, 0.5f, 0.5f}, {1, 0, 0}).end_material().op(OP_UNION);
-        p.material(9).sphere(1.4e-45f, {-1, 0, 0}).end_material().op(OP_UNION);
+        SceneBytes p(background(7), {0, 0, 4}, {0, 0, -1});
+        p.material(1).sphere(-inf, {5, 5, 5}).op(OP_MATERIAL_END);
+        p.material(2).sphere(1, {0, 0, 0}).op(OP_MATERIAL_END).op(OP_INTERSECTION);
+        p.material(3).cube({-0.5f, 0.5f, 0.5f}, {1, 0, 0}).op(OP_MATERIAL_END).op(OP_UNION);
+        p.material(9).sphere(1.4e-45f, {-1, 0, 0}).op(OP_MATERIAL_END).op(OP_UNION);
         add("infinite_and_negative_sizes", p.end());
     }
     {
         // Equal distances: union keeps the first, intersection the second.
-        Program p(background(0), {0, 0, 3}, {0, 0, -1});
-        p.material(1).sphere(1, {0, 0, 0}).end_material().material(5).sphere(1, {0, 0, 0}).end_material();
-        p.op(OP_UNION).material(9).cube({0.7f, 0.7f, 0.7f}, {0, 0, 0}).end_material();
-        p.material(10).cube({0.7f, 0.7f, 0.7f}, {0, 0, 0}).end_material().op(OP_INTERSECTION).op(OP_UNION);
+        SceneBytes p(background(0), {0, 0, 3}, {0, 0, -1});
+        p.material(1).sphere(1, {0, 0, 0}).op(OP_MATERIAL_END).material(5).sphere(1, {0, 0, 0}).op(OP_MATERIAL_END);
+        p.op(OP_UNION).material(9).cube({0.7f, 0.7f, 0.7f}, {0, 0, 0}).op(OP_MATERIAL_END);
+        p.material(10).cube({0.7f, 0.7f, 0.7f}, {0, 0, 0}).op(OP_MATERIAL_END).op(OP_INTERSECTION).op(OP_UNION);
         add("ties", p.end());
     }
     {
         // A pending distance pushed twice, and left pushed on the stack.
-        Program p(background(0), {0, 0, 3}, {0, 0, -1});
+        SceneBytes p(background(0), {0, 0, 3}, {0, 0, -1});
         p.op(OP_SPHERE).f(5.0f).v({0, 0, 0}).material(3).op(OP_SPHERE).f(1.0f).v({0.2f, 0, 0});
-        p.op(OP_PUSH).material(11).op(OP_PUSH).op(OP_UNION).end_material().end_material();
+        p.op(OP_PUSH).material(11).op(OP_PUSH).op(OP_UNION).op(OP_MATERIAL_END).op(OP_MATERIAL_END);
         p.cube({0.3f, 0.3f, 0.3f}, {-0.6f, 0.5f, 0.5f});
         add("pending_pushed_twice", p.end());
     }
     {
         // The camera inside a solid, and a wall at exactly 12.
-        Program p(background(12), {0, 0, 0}, unit({0.3f, 0.1f, -1}));
-        p.material(6).cube({100, 100, 0.5f}, {0, 0, -12.5f}).end_material();
-        p.material(3).sphere(0.5f, {0.2f, 0, 0}).end_material().op(OP_UNION);
+        SceneBytes p(background(12), {0, 0, 0}, unit({0.3f, 0.1f, -1}));
+        p.material(6).cube({100, 100, 0.5f}, {0, 0, -12.5f}).op(OP_MATERIAL_END);
+        p.material(3).sphere(0.5f, {0.2f, 0, 0}).op(OP_MATERIAL_END).op(OP_UNION);
         add("camera_inside_and_far_wall", p.end());
     }
     return out;

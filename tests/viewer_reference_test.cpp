@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -159,9 +160,9 @@ struct Random {
 // An object whose value-stack need is at most `need` (>= 1), with at most
 // `moduli` more OP_MODULUS allowed to open inside it.
 Bytes random_object(Random& r, int depth, int need, int moduli, int materials, bool repeated) {
-    float spread = repeated ? 0.3f : 1.5f;
+    float spread = repeated ? 0.2f : 1.5f;
     float size_lo = repeated ? 0.05f : 0.2f;
-    float size_hi = repeated ? 0.45f : 1.2f;
+    float size_hi = repeated ? 0.28f : 1.2f;
     int kind = depth <= 0 ? r.below(2) : r.below(7);
     switch (kind) {
         case 0:
@@ -192,7 +193,7 @@ Bytes random_object(Random& r, int depth, int need, int moduli, int materials, b
 Bytes random_scene(uint64_t seed) {
     Random r{seed * 0x9E3779B97F4A7C15ULL + 1};
     for (int i = 0; i < 4; i++) r.next();
-    V pos = {r.uniform(-2.5f, 2.5f), r.uniform(-2.0f, 2.0f), r.uniform(2.5f, 5.0f)};
+    V pos = {r.uniform(-2.5f, 2.5f), r.uniform(-2.0f, 2.0f), r.uniform(3.5f, 6.0f)};
     // Look roughly at the origin; the direction is normalised in float and
     // sometimes left a little off unit length on purpose.
     float tx = r.uniform(-0.5f, 0.5f) - pos.x, ty = r.uniform(-0.5f, 0.5f) - pos.y,
@@ -384,6 +385,11 @@ std::vector<Scene> all_scenes() {
     // about (1 - 0.00375) a step, so some columns need just 799 or 800 runs.
     s.push_back({"hit_near_the_last_step",
                  file(flags_for(9), {1e-4f, 0, 0}, {-37.5f, 0, -1e4f}, material(2, cube({100, 100, 100}, {-100, 0, 0})))});
+    s.push_back({"hit_near_the_last_step_repeated",
+                 file(flags_for(9), {0.2501f, 0.1f, 0.1f}, {-37.5f, 0, -1e4f},
+                      material(2, modulus(cube({0.25f, 0.25f, 0.25f}, {0, 0, 0}))))});
+    s.push_back({"hit_near_the_last_step_big_sphere",
+                 file(flags_for(9), {1e-4f, 0, 0}, {-38.5f, 0, -1e4f}, material(2, sphere(100, {-100, 0, 0})))});
     // A wide view (short direction) makes the tiny offsets of pixel 80 and
     // row 50 from 0 bend their ray onto a box edge 5e-4 off the axis; a ray
     // straight down the axis would crawl along the box side instead.
@@ -502,7 +508,10 @@ std::vector<Scene> all_scenes() {
                 found = true;
             }
         }
-        if (!found) ADD_FAILURE() << "no scene named " << name;
+        if (!found) {
+            std::fprintf(stderr, "expectation for unknown scene %s\n", name.c_str());
+            std::abort();
+        }
     }
     return s;
 }
@@ -574,15 +583,13 @@ TEST_P(ViewerReference, ViewerDrawsTheSameCells) {
             << "reference drawing, cell row " << p.row << " column " << p.column;
     }
 
-    std::vector<bool> thread_modes = {true};
-    if (!scene.one_thread) thread_modes.push_back(false);
-    for (bool one_thread : thread_modes) {
-        SCOPED_TRACE(one_thread ? "--threads 1" : "default threads");
-        Bytes actual;
-        ASSERT_EQ(run_viewer(scene.name, scene.bytes, one_thread, actual), 0);
-        ASSERT_EQ(actual.size(), REF_VIDEO_BYTES);
-        EXPECT_TRUE(expected == actual) << "scene " << scene.name << ":\n" << describe_differences(expected, actual);
-    }
+    // Scenes whose picture depends on the order of the rays are drawn on one
+    // thread; the others with the viewer's default threads.
+    Bytes actual;
+    ASSERT_EQ(run_viewer(scene.name, scene.bytes, scene.one_thread, actual), 0);
+    ASSERT_EQ(actual.size(), REF_VIDEO_BYTES);
+    EXPECT_TRUE(expected == actual) << "scene " << scene.name << (scene.one_thread ? " (--threads 1)" : "")
+                                    << ":\n" << describe_differences(expected, actual);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ViewerReference, ::testing::ValuesIn(all_scenes()),

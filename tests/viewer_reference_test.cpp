@@ -518,13 +518,10 @@ std::vector<Scene> all_scenes() {
 
 // ---- running the viewer ----
 
-std::filesystem::path scratch_dir() {
-    static std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("mosview_reference_" + std::to_string(getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
+// Scratch files go straight into the temporary folder, named after the
+// scene and this process, and are removed after each run.
+std::filesystem::path scratch_file(const std::string& name) {
+    return std::filesystem::temp_directory_path() / ("mosview_reference_" + std::to_string(getpid()) + "_" + name);
 }
 
 void write_bytes(const std::filesystem::path& path, const Bytes& bytes) {
@@ -539,8 +536,8 @@ Bytes read_bytes(const std::filesystem::path& path) {
 
 // Draws `bytes` with mosview; returns the exit status and fills `cells`.
 int run_viewer(const std::string& name, const Bytes& bytes, bool one_thread, Bytes& cells) {
-    auto scene_path = scratch_dir() / (name + ".mvs");
-    auto cells_path = scratch_dir() / (name + (one_thread ? ".1" : ".n") + ".cells");
+    auto scene_path = scratch_file(name + ".mvs");
+    auto cells_path = scratch_file(name + ".cells");
     write_bytes(scene_path, bytes);
     std::filesystem::remove(cells_path);
     std::string command = std::string("'") + MOS_BIN_DIR + "/mosview'" + (one_thread ? " --threads 1" : "") +

@@ -21,7 +21,7 @@ cp -n fuzz/seeds/reader/* "$work/reader/" 2>/dev/null || true
 # Each example is a seed of the compiler, and what it compiles to is one of
 # the viewer.
 shopt -s nullglob
-for example in examples/*; do
+for example in examples/*.scene; do
   [[ -f $example ]] || continue
   name=$(basename "$example")
   cp -n "$example" "$work/scene/example-$name"

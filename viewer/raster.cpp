@@ -99,10 +99,12 @@ void draw_pieces(SharedFrame* f, EvalState* state, int* reported) {
     }
 }
 
-void worker_main(int index) {
+// The worker's state comes as a pointer of its own: the pool's list may
+// grow while the worker runs. `seen` is the generation of the frame before
+// the worker was started, so that it waits for the next one.
+void worker_main(int index, WorkerState* own, unsigned seen) {
     fpu_init();
-    EvalState* state = &pool.states[index]->state;
-    unsigned seen = 0;
+    EvalState* state = &own->state;
     for (;;) {
         pool.generation.wait(seen, std::memory_order_acquire);
         seen = pool.generation.load(std::memory_order_acquire);
@@ -121,7 +123,7 @@ int grow_pool(int wanted) {
         const int index = static_cast<int>(pool.threads.size());
         try {
             pool.states.push_back(std::make_unique<WorkerState>());
-            pool.threads.emplace_back(worker_main, index);
+            pool.threads.emplace_back(worker_main, index, pool.states.back().get(), pool.generation.load());
         } catch (const std::system_error&) {
             pool.start_failed = true;
         } catch (const std::bad_alloc&) {

@@ -36,6 +36,8 @@ inline ProgramRun run_with(const std::string& program, const std::vector<std::st
         int in_fd = open("/dev/null", O_RDONLY);
         dup2(in_fd, 0);
         close(in_fd);
+        // Nothing the test runner left open counts against the handle limit.
+        close_range(3, ~0u, 0);
         if (limits.address_space) {
             rlimit r{limits.address_space, limits.address_space};
             setrlimit(RLIMIT_AS, &r);

@@ -1,34 +1,42 @@
 #include "platform/display/window_display.h"
 
-#include <SDL.h>
-
+#include "platform/display/sdl_library.h"
 #include "platform/display/window_keys.h"
 #include "platform/keyboard.h"
 
 namespace {
 
+const SdlLibrary* sdl = nullptr;
+
 bool ensure_open(WindowDisplay* d) {
     if (d->failed) return false;
     if (d->window) return true;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::string why;
+    sdl = sdl_library(&why);
+    if (!sdl) {
         d->failed = true;
-        d->error = std::string("cannot open a window: ") + SDL_GetError();
+        d->error = "cannot open a window: " + why;
+        return false;
+    }
+    sdl->SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (sdl->SDL_Init(SDL_INIT_VIDEO) != 0) {
+        d->failed = true;
+        d->error = std::string("cannot open a window: ") + sdl->SDL_GetError();
         return false;
     }
     d->started = true;
-    d->window = SDL_CreateWindow(d->title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, WINDOW_WIDTH,
+    d->window = sdl->SDL_CreateWindow(d->title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, WINDOW_WIDTH,
                                  WINDOW_HEIGHT, SDL_WINDOW_RESIZABLE);
-    if (d->window) d->renderer = SDL_CreateRenderer(d->window, -1, 0);
+    if (d->window) d->renderer = sdl->SDL_CreateRenderer(d->window, -1, 0);
     if (d->renderer) {
         // The renderer keeps the 4:3 shape, with black bars where the
         // window's shape differs.
-        SDL_RenderSetLogicalSize(d->renderer, WINDOW_WIDTH, WINDOW_HEIGHT);
-        d->texture = SDL_CreateTexture(d->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+        sdl->SDL_RenderSetLogicalSize(d->renderer, WINDOW_WIDTH, WINDOW_HEIGHT);
+        d->texture = sdl->SDL_CreateTexture(d->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                        SCREEN_WIDTH, SCREEN_HEIGHT);
     }
     if (!d->texture) {
-        d->error = std::string("cannot open a window: ") + SDL_GetError();
+        d->error = std::string("cannot open a window: ") + sdl->SDL_GetError();
         window_display_close(d);
         d->failed = true;
         return false;
@@ -40,16 +48,16 @@ void present(WindowDisplay* d, const CgaAdapter* adapter) {
     cga_screen(adapter, blink_phase_at(steady_now_ms()), &d->screen);
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(d->texture, nullptr, &pixels, &pitch) != 0) return;
+    if (sdl->SDL_LockTexture(d->texture, nullptr, &pixels, &pitch) != 0) return;
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
         for (int x = 0; x < SCREEN_WIDTH; ++x) row[x] = CGA_PALETTE_RGB[d->screen.pixel[y][x] & 0x0F];
     }
-    SDL_UnlockTexture(d->texture);
-    SDL_SetRenderDrawColor(d->renderer, 0, 0, 0, 255);
-    SDL_RenderClear(d->renderer);
-    SDL_RenderCopy(d->renderer, d->texture, nullptr, nullptr);
-    SDL_RenderPresent(d->renderer);
+    sdl->SDL_UnlockTexture(d->texture);
+    sdl->SDL_SetRenderDrawColor(d->renderer, 0, 0, 0, 255);
+    sdl->SDL_RenderClear(d->renderer);
+    sdl->SDL_RenderCopy(d->renderer, d->texture, nullptr, nullptr);
+    sdl->SDL_RenderPresent(d->renderer);
 }
 
 // What one event means: a key's code, Esc for a close, a redraw for a
@@ -70,7 +78,7 @@ EventMeaning take_event(const SDL_Event& event, int* code) {
 // While a frame draws, keys wait their turn as in the keyboard's buffer.
 void keep_events(WindowDisplay* d) {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (sdl->SDL_PollEvent(&event)) {
         int code = 0;
         if (take_event(event, &code) != EventMeaning::KEY) continue;
         if (code == KEY_ESC && event.type == SDL_QUIT) d->closed = true;
@@ -99,8 +107,8 @@ int next_key(WindowDisplay* d, const CgaAdapter* adapter) {
     bool blinking = cga_has_blinking_cells(adapter);
     for (;;) {
         SDL_Event event;
-        int got = blinking ? SDL_WaitEventTimeout(&event, static_cast<int>(ms_until_blink_change(steady_now_ms())))
-                           : SDL_WaitEvent(&event);
+        int got = blinking ? sdl->SDL_WaitEventTimeout(&event, static_cast<int>(ms_until_blink_change(steady_now_ms())))
+                           : sdl->SDL_WaitEvent(&event);
         int code = 0;
         EventMeaning meaning = got ? take_event(event, &code) : EventMeaning::REDRAW;
         if (meaning == EventMeaning::KEY) return code;
@@ -126,10 +134,11 @@ Display window_display(WindowDisplay* display) {
 }
 
 void window_display_close(WindowDisplay* d) {
-    if (d->texture) SDL_DestroyTexture(d->texture);
-    if (d->renderer) SDL_DestroyRenderer(d->renderer);
-    if (d->window) SDL_DestroyWindow(d->window);
-    if (d->started) SDL_Quit();
+    if (!sdl) return;
+    if (d->texture) sdl->SDL_DestroyTexture(d->texture);
+    if (d->renderer) sdl->SDL_DestroyRenderer(d->renderer);
+    if (d->window) sdl->SDL_DestroyWindow(d->window);
+    if (d->started) sdl->SDL_Quit();
     d->started = false;
     d->texture = nullptr;
     d->renderer = nullptr;

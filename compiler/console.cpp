@@ -18,7 +18,7 @@ static void write_all(int fd, const char* text, size_t size) {
     }
 }
 
-thread_local bool ends_throw = false;
+constinit thread_local bool ends_throw = false;
 
 void end_on_console(const char* line, int status) {
     if (ends_throw) throw CompileEnded{status};

@@ -13,7 +13,7 @@
 struct CompileEnded {
     int status;
 };
-extern thread_local bool ends_throw;
+extern constinit thread_local bool ends_throw;
 
 inline constexpr int ABNORMAL_END_STATUS = 255;
 inline constexpr int STACK_OVERFLOW_STATUS = 1;

@@ -51,6 +51,7 @@ TEST_F(CompilerFaults, CompiledFileRemovedWhileItIsWrittenIsReported) {
     EXPECT_FALSE(fs::exists(out_dir));
 }
 
+#ifndef __SANITIZE_ADDRESS__  // the sanitizers' runtime needs handles of its own (the leak check at the end)
 TEST_F(CompilerFaults, NoHandleForTheCompiledFile) {
     // Standard input, output and error and the description take the four.
     std::string in = write("in.txt", SCENE);
@@ -61,6 +62,7 @@ TEST_F(CompilerFaults, NoHandleForTheCompiledFile) {
     EXPECT_EQ(run.err, "");
     EXPECT_FALSE(fs::exists(out));
 }
+#endif
 
 #ifndef __SANITIZE_ADDRESS__  // the sanitizers reserve more address space than any limit allows
 TEST_F(CompilerFaults, NoRoomForTheCompilingStack) {

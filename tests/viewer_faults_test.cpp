@@ -51,6 +51,7 @@ TEST_F(ViewerFaults, OutputFolderRemovedWhileTheSceneIsReadLeavesNothing) {
     }
 }
 
+#ifndef __SANITIZE_ADDRESS__  // the sanitizers' runtime needs handles of its own (the leak check at the end)
 TEST_F(ViewerFaults, NoHandleForTheOutput) {
     // Standard input, output and error and the scene file take the four.
     for (const char* option : {"--png", "--dump-cells"}) {
@@ -63,6 +64,7 @@ TEST_F(ViewerFaults, NoHandleForTheOutput) {
             EXPECT_EQ(entry.path().filename().string().find("picture"), std::string::npos) << entry.path();
     }
 }
+#endif
 
 #ifndef __SANITIZE_ADDRESS__  // the sanitizers reserve more address space than any limit allows
 TEST_F(ViewerFaults, ThreadsThatCannotBeStartedLeaveTheRestToDraw) {

@@ -1,6 +1,8 @@
 // The mossel program as a user meets it: arguments, files, messages, statuses.
 #include <gtest/gtest.h>
 
+#include "fault_support.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -197,7 +199,11 @@ TEST_F(Mossel, FilesThatCannotBeOpenedOrWritten) {
 TEST_F(Mossel, ReadsAPipeLikeAFile) {
     write_file(file("in.mos"), SCENE);
     ASSERT_EQ(run({file("in.mos"), file("from-file.bin")}).status, 0);
-    Outcome r = run({"/dev/stdin", file("from-pipe.bin")}, SCENE);
+    // A named pipe, written only once mossel has it open: /dev/stdin on a
+    // pipe whose writer has already gone would block the open for ever.
+    std::string fifo = file("in.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ProgramRun r = run_with(MOSSEL, {fifo, file("from-pipe.bin")}, Limits{}, fifo, SCENE);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(read_file(file("from-pipe.bin")), read_file(file("from-file.bin")));

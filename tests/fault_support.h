@@ -23,16 +23,10 @@ struct Limits {
 inline ProgramRun run_with(const std::string& program, const std::vector<std::string>& args, Limits limits,
                            const std::string& fifo = "", const std::string& fed = "",
                            const std::function<void()>& while_running = nullptr) {
-    char out_name[] = "/tmp/mos_out_XXXXXX";
-    char err_name[] = "/tmp/mos_err_XXXXXX";
-    int out_fd = mkstemp(out_name);
-    int err_fd = mkstemp(err_name);
+    OutputCapture capture;
     pid_t pid = fork();
     if (pid == 0) {
-        dup2(out_fd, 1);
-        dup2(err_fd, 2);
-        close(out_fd);
-        close(err_fd);
+        capture_in_child(capture);
         int in_fd = open("/dev/null", O_RDONLY);
         dup2(in_fd, 0);
         close(in_fd);
@@ -46,12 +40,7 @@ inline ProgramRun run_with(const std::string& program, const std::vector<std::st
             rlimit r{limits.open_files, limits.open_files};
             setrlimit(RLIMIT_NOFILE, &r);
         }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        exec_program(program, args);
     }
     if (!fifo.empty()) {
         // Without a reader the open fails at once; the program opens the
@@ -76,19 +65,7 @@ inline ProgramRun run_with(const std::string& program, const std::vector<std::st
             kill(pid, SIGKILL);
         }
     }
-    ProgramRun run;
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    lseek(out_fd, 0, SEEK_SET);
-    lseek(err_fd, 0, SEEK_SET);
-    run.out = read_all(out_fd);
-    run.err = read_all(err_fd);
-    close(out_fd);
-    close(err_fd);
-    unlink(out_name);
-    unlink(err_name);
-    return run;
+    return capture_finish(capture, pid);
 }
 
 // Waits (up to about ten seconds) until `path` exists; gives whether it does.

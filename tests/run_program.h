@@ -23,36 +23,56 @@ inline std::string read_all(int fd) {
 
 // Standard output and standard error go to temporary files so that a
 // large output cannot block the child.
-inline ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
-                              const std::string& stdin_path = "/dev/null") {
-    char out_name[] = "/tmp/mos_out_XXXXXX";
-    char err_name[] = "/tmp/mos_err_XXXXXX";
+struct OutputCapture {
+    char out_name[32] = "/tmp/mos_out_XXXXXX";
+    char err_name[32] = "/tmp/mos_err_XXXXXX";
     int out_fd = mkstemp(out_name);
     int err_fd = mkstemp(err_name);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in_fd = open(stdin_path.c_str(), O_RDONLY);
-        dup2(in_fd, 0);
-        dup2(out_fd, 1);
-        dup2(err_fd, 2);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
+};
+
+// In the child: standard output and error into the capture's files.
+inline void capture_in_child(const OutputCapture& capture) {
+    dup2(capture.out_fd, 1);
+    dup2(capture.err_fd, 2);
+    close(capture.out_fd);
+    close(capture.err_fd);
+}
+
+// In the parent: waits for the child and collects what it wrote.
+inline ProgramRun capture_finish(OutputCapture& capture, pid_t pid) {
     ProgramRun run;
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    lseek(out_fd, 0, SEEK_SET);
-    lseek(err_fd, 0, SEEK_SET);
-    run.out = read_all(out_fd);
-    run.err = read_all(err_fd);
-    close(out_fd);
-    close(err_fd);
-    unlink(out_name);
-    unlink(err_name);
+    lseek(capture.out_fd, 0, SEEK_SET);
+    lseek(capture.err_fd, 0, SEEK_SET);
+    run.out = read_all(capture.out_fd);
+    run.err = read_all(capture.err_fd);
+    close(capture.out_fd);
+    close(capture.err_fd);
+    unlink(capture.out_name);
+    unlink(capture.err_name);
     return run;
+}
+
+inline void exec_program(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
+inline ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& stdin_path = "/dev/null") {
+    OutputCapture capture;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in_fd = open(stdin_path.c_str(), O_RDONLY);
+        dup2(in_fd, 0);
+        capture_in_child(capture);
+        exec_program(program, args);
+    }
+    return capture_finish(capture, pid);
 }

@@ -170,3 +170,22 @@ TEST_F(StartupTest, PngHasThePaletteAndSize) {
 }
 
 } // namespace
+
+namespace {
+
+// A window system that does not answer: one line and a failing status, not
+// a wait for keys from a window nobody sees.
+TEST_F(StartupTest, WindowWithoutAWindowSystemFailsAtOnce) {
+    std::string scene = write("s", worked_example_file());
+    const char* saved = std::getenv("DISPLAY");
+    std::string restore = saved ? saved : "";
+    setenv("DISPLAY", ":93", 1);
+    ProgramRun run = run_program("/usr/bin/timeout", {"20", MOSVIEW, "--display", "window", scene});
+    if (saved) setenv("DISPLAY", restore.c_str(), 1);
+    else unsetenv("DISPLAY");
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.status, 124) << "still waiting after 20 s";
+    EXPECT_NE(run.err.find("mosview: "), std::string::npos) << run.err;
+}
+
+} // namespace

@@ -19,6 +19,10 @@ bool ensure_open(WindowDisplay* d) {
         return false;
     }
     sdl->SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // Only a window someone can see: without this SDL falls back to its
+    // offscreen driver when no window system answers, and the viewer would
+    // wait for keys from an invisible window. SDL_VIDEODRIVER still wins.
+    sdl->SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     if (sdl->SDL_Init(SDL_INIT_VIDEO) != 0) {
         d->failed = true;
         d->error = std::string("cannot open a window: ") + sdl->SDL_GetError();

@@ -26,9 +26,16 @@ void set_picture_mode(CgaAdapter* adapter, uint16_t flags) {
     cga_out(adapter, CGA_MODE_CONTROL_PORT, (flags & FLAG_BLINK) ? 0x29 : 0x09);
 }
 
+// Where the raster's count of finished rows goes: the display, shown the
+// adapter being drawn.
+struct ProgressTarget {
+    const Display* display;
+    const CgaAdapter* adapter;
+};
+
 void report_progress(void* context, int rows) {
-    auto* pair = static_cast<std::pair<const Display*, const CgaAdapter*>*>(context);
-    pair->first->show_progress(pair->first->context, pair->second, rows);
+    auto* target = static_cast<ProgressTarget*>(context);
+    target->display->show_progress(target->display->context, target->adapter, rows);
 }
 
 } // namespace
@@ -56,7 +63,7 @@ int run_viewer(Viewer* viewer, const char* path, int threads, const Display* dis
     set_picture_mode(adapter, scene->flags);
     eval_state_init(&viewer->state, scene->file_buffer);
     Camera camera = make_camera(scene->camera_position, scene->camera_direction);
-    std::pair<const Display*, const CgaAdapter*> progress_target{display, adapter};
+    ProgressTarget progress_target{display, adapter};
     FrameJob job{scene, &camera, &viewer->state, check.order_dependent, threads,
                  FrameProgress{&progress_target, report_progress}};
     do {

@@ -15,14 +15,14 @@
 namespace {
 
 // The 80 bits of an extended value: significand and sign/exponent word.
-struct Extended {
+struct Bits80 {
     uint64_t significand;
     uint16_t sign_exponent;
-    bool operator==(const Extended&) const = default;
+    bool operator==(const Bits80&) const = default;
 };
 
-Extended bits_of(long double x) {
-    Extended e;
+Bits80 bits_of(long double x) {
+    Bits80 e;
     std::memcpy(&e.significand, &x, 8);
     std::memcpy(&e.sign_exponent, reinterpret_cast<const char*>(&x) + 8, 2);
     return e;
@@ -36,8 +36,8 @@ long double from_parts(uint16_t sign_exponent, uint64_t significand) {
 }
 
 void expect_as_fmodl(long double t) {
-    const Extended want = bits_of(__builtin_fmodl(t, 1.0L));
-    const Extended got = bits_of(remainder_of_one(t));
+    const Bits80 want = bits_of(__builtin_fmodl(t, 1.0L));
+    const Bits80 got = bits_of(ext_remainder_one(t));
     ASSERT_EQ(got, want) << "t = " << static_cast<double>(t) << " (0x" << std::hex << bits_of(t).sign_exponent << ":"
                          << bits_of(t).significand << ")";
 }

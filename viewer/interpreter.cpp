@@ -120,11 +120,11 @@ inline uint64_t slots_leave(uint64_t slots) { return (slots >> 8) | (slots & SLO
 // The pair around one solid: slot 4 takes slot 3.
 inline uint64_t slots_enter_leave(uint64_t slots) { return (slots & ~SLOT_4) | ((slots << 8) & SLOT_4); }
 
-inline long double sphere_at(const uint8_t* op, const Vec3* point) {
+inline Extended sphere_at(const uint8_t* op, const Vec3* point) {
     return sphere_distance(widen(*point), read_vec3(op + SPHERE_CENTRE_AT), read_f32(op + SPHERE_RADIUS_AT));
 }
 
-inline long double cube_at(const uint8_t* op, const Vec3* point) {
+inline Extended cube_at(const uint8_t* op, const Vec3* point) {
     const Vec3 centre = read_vec3(op + CUBE_CENTRE_AT);
     const XVec3 p = widen(*point);
     return box_distance(XVec3{p.x - centre.x, p.y - centre.y, p.z - centre.z}, read_vec3(op + CUBE_HALF_SIZE_AT));
@@ -156,7 +156,7 @@ DistanceEntry evaluate_scene(EvalState* s) {
     Vec3* point = s->point_stack;
     DistanceEntry* next = s->value_stack;  // one past the top entry
     uint64_t slots = load_slots(s->material);
-    long double pending = 0.0L;  // every OP_PUSH follows a solid (check_program)
+    Extended pending = EXT_ZERO;  // every OP_PUSH follows a solid (check_program)
 
 #define MOS_NEXT() goto* DISPATCH[(++step)->handler]
 // A solid's step: the entry it pushes, then what it does with it.

@@ -32,7 +32,7 @@ inline uint8_t march_field(const Camera* camera, float pixel_x, float pixel_y, u
         const float d = hit.distance;
         if (d < HIT_EPSILON) return hit.material;  // ordered: a NaN is no hit
         // The far test uses the unrounded sum; only the total is stored.
-        const long double s = static_cast<long double>(march_total) + d;
+        const Extended s = static_cast<Extended>(march_total) + d;
         march_total = static_cast<float>(s);
         if (s > FAR_LIMIT || s != s) return background_colour;
         point = store(vec_add(widen(point), vec_scale(widen(ray_dir), d)));

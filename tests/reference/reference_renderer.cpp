@@ -1,5 +1,5 @@
 // The reference drawing: straightforward code, one routine per step of the
-// viewer's drawing, with extended precision (long double, the x87 80-bit
+// viewer's drawing, with extended precision (Extended, the x87 80-bit
 // format) for all arithmetic and rounding to float wherever the viewer stores
 // a value. It trusts the scene program to be well-formed.
 #include "reference_renderer.h"
@@ -22,8 +22,8 @@ constexpr float FAR_LIMIT = 12.0f;
 constexpr uint16_t STEP_BUDGET = 800;
 constexpr uint8_t DEFAULT_MATERIAL = 4;
 constexpr uint8_t EXHAUSTED_COLOUR = 3;
-constexpr long double REPEAT_OFFSET = 0.5L;
-constexpr long double REPEAT_PERIOD = 1.0L;
+constexpr Extended REPEAT_OFFSET{0.5};
+constexpr Extended ZERO{0.0};
 
 uint16_t get_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -90,8 +90,8 @@ void op_cube(RefViewer& v) {
     RefVec3 half_size = get_vec3(o + 2);
     RefVec3 centre = get_vec3(o + 14);
     RefVec3 p = current_point(v);
-    RefXVec3 d = {static_cast<long double>(p.x) - centre.x, static_cast<long double>(p.y) - centre.y,
-                  static_cast<long double>(p.z) - centre.z};
+    RefXVec3 d = {static_cast<Extended>(p.x) - centre.x, static_cast<Extended>(p.y) - centre.y,
+                  static_cast<Extended>(p.z) - centre.z};
     v.pending_distance = ref_box_distance(d, half_size);
     v.program_position += 26;
 }
@@ -141,12 +141,12 @@ RefVec3 ref_store(RefXVec3 v) {
 
 RefXVec3 ref_vec_add(RefXVec3 a, RefXVec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 
-RefXVec3 ref_vec_scale(RefXVec3 v, long double s) { return {v.x * s, v.y * s, v.z * s}; }
+RefXVec3 ref_vec_scale(RefXVec3 v, Extended s) { return {v.x * s, v.y * s, v.z * s}; }
 
-long double ref_vec_length(RefXVec3 v) { return std::sqrt((v.x * v.x + v.y * v.y) + v.z * v.z); }
+Extended ref_vec_length(RefXVec3 v) { return ext_sqrt((v.x * v.x + v.y * v.y) + v.z * v.z); }
 
 RefXVec3 ref_vec_normalize(RefXVec3 v) {
-    long double length = ref_vec_length(v);
+    Extended length = ref_vec_length(v);
     return {v.x / length, v.y / length, v.z / length};
 }
 
@@ -155,33 +155,43 @@ RefXVec3 ref_vec_cross(RefVec3 a, RefVec3 b) {
     return {wa.y * wb.z - wa.z * wb.y, wa.z * wb.x - wa.x * wb.z, wa.x * wb.y - wa.y * wb.x};
 }
 
-RefXVec3 ref_vec_abs(RefXVec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+RefXVec3 ref_vec_abs(RefXVec3 v) { return {ext_abs(v.x), ext_abs(v.y), ext_abs(v.z)}; }
 
-long double ref_scalar_max(long double a, long double b) { return a < b ? b : a; }
+Extended ref_scalar_max(Extended a, Extended b) { return a < b ? b : a; }
 
-long double ref_scalar_min(long double a, long double b) { return a < b ? a : b; }
+Extended ref_scalar_min(Extended a, Extended b) { return a < b ? a : b; }
 
-long double ref_sphere_distance(RefVec3 p, RefVec3 centre, float radius) {
-    long double dz = static_cast<long double>(p.z) - centre.z;
-    long double dy = static_cast<long double>(p.y) - centre.y;
-    long double dx = static_cast<long double>(p.x) - centre.x;
-    long double s = (dz * dz + dy * dy) + dx * dx;
-    return std::sqrt(s) - radius;
+Extended ref_sphere_distance(RefVec3 p, RefVec3 centre, float radius) {
+    Extended dz = static_cast<Extended>(p.z) - centre.z;
+    Extended dy = static_cast<Extended>(p.y) - centre.y;
+    Extended dx = static_cast<Extended>(p.x) - centre.x;
+    Extended s = (dz * dz + dy * dy) + dx * dx;
+    return ext_sqrt(s) - radius;
 }
 
-long double ref_box_distance(RefXVec3 d, RefVec3 h) {
+Extended ref_box_distance(RefXVec3 d, RefVec3 h) {
     RefXVec3 a = ref_vec_abs(d);
     RefXVec3 q = {a.x - h.x, a.y - h.y, a.z - h.z};
-    long double m = ref_scalar_max(q.x, ref_scalar_max(q.y, q.z));
-    long double inside = ref_scalar_min(0.0L, m);
-    RefXVec3 o = {ref_scalar_max(0.0L, q.x), ref_scalar_max(0.0L, q.y), ref_scalar_max(0.0L, q.z)};
+    Extended m = ref_scalar_max(q.x, ref_scalar_max(q.y, q.z));
+    Extended inside = ref_scalar_min(ZERO, m);
+    RefXVec3 o = {ref_scalar_max(ZERO, q.x), ref_scalar_max(ZERO, q.y), ref_scalar_max(ZERO, q.z)};
     return ref_vec_length(o) + inside;
 }
 
 namespace {
-long double repeat_component(long double c) {
-    long double t = c + REPEAT_OFFSET;
-    long double r = std::fmod(t, REPEAT_PERIOD);  // truncated: sign of t
+// The library's fmodl where the hardware has the format; the software
+// type's own remainder elsewhere.
+Extended fmod_one(Extended t) {
+#if MOS_SOFT_EXTENDED
+    return ext_remainder_one(t);
+#else
+    return std::fmod(t, 1.0L);
+#endif
+}
+
+Extended repeat_component(Extended c) {
+    Extended t = c + REPEAT_OFFSET;
+    Extended r = fmod_one(t);  // truncated: sign of t
     return r - REPEAT_OFFSET;
 }
 }  // namespace
@@ -236,9 +246,9 @@ uint8_t ref_march_ray(RefViewer& v) {
         if (v.steps_left == 0) return EXHAUSTED_COLOUR;
         RefEntry e = ref_evaluate_scene(v);
         if (e.distance < HIT_EPSILON) return e.material;
-        long double s = static_cast<long double>(v.march_total) + e.distance;
+        Extended s = static_cast<Extended>(v.march_total) + e.distance;
         v.march_total = static_cast<float>(s);
-        if (s > FAR_LIMIT || std::isnan(s)) return v.background_colour;
+        if (s > FAR_LIMIT || ext_is_nan(s)) return v.background_colour;
         RefXVec3 moved = ref_vec_add(ref_widen(v.point_stack[0]),
                                      ref_vec_scale(ref_widen(v.ray_dir), e.distance));
         v.point_stack[0] = ref_store(moved);

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/extended.h"
+
 namespace mosref {
 
 inline constexpr size_t REF_HEADER_SIZE = 26;
@@ -37,7 +39,7 @@ struct RefVec3 {  // stored vector: three 32-bit floats
 };
 
 struct RefXVec3 {  // vector in extended precision
-    long double x, y, z;
+    Extended x, y, z;
 };
 
 struct RefEntry {
@@ -59,7 +61,7 @@ struct RefViewer {
     int point_top;
     RefEntry value_stack[5];
     int value_count;
-    long double pending_distance;
+    Extended pending_distance;
     uint8_t material_stack[5];
     size_t program_position;
     bool finished;
@@ -75,15 +77,15 @@ struct RefViewer {
 RefXVec3 ref_widen(RefVec3 v);
 RefVec3 ref_store(RefXVec3 v);
 RefXVec3 ref_vec_add(RefXVec3 a, RefXVec3 b);
-RefXVec3 ref_vec_scale(RefXVec3 v, long double s);
-long double ref_vec_length(RefXVec3 v);
+RefXVec3 ref_vec_scale(RefXVec3 v, Extended s);
+Extended ref_vec_length(RefXVec3 v);
 RefXVec3 ref_vec_normalize(RefXVec3 v);
 RefXVec3 ref_vec_cross(RefVec3 a, RefVec3 b);
 RefXVec3 ref_vec_abs(RefXVec3 v);
-long double ref_scalar_max(long double a, long double b);
-long double ref_scalar_min(long double a, long double b);
-long double ref_sphere_distance(RefVec3 p, RefVec3 centre, float radius);
-long double ref_box_distance(RefXVec3 d, RefVec3 half_size);
+Extended ref_scalar_max(Extended a, Extended b);
+Extended ref_scalar_min(Extended a, Extended b);
+Extended ref_sphere_distance(RefVec3 p, RefVec3 centre, float radius);
+Extended ref_box_distance(RefXVec3 d, RefVec3 half_size);
 RefXVec3 ref_repeat_point(RefVec3 p);
 
 // The viewer's life: load, then the pieces of one frame.

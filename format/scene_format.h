@@ -36,23 +36,24 @@ inline constexpr int POINT_STACK_CAPACITY = 5;
 inline constexpr int MATERIAL_SLOTS = 5;
 
 // The one list of opcodes. Columns: name, value, instruction size in bytes,
-// value-stack entries taken, value-stack entries left, point-stack change.
-// The value of an opcode is the byte offset of its handler in a table of
-// 16-bit entries, so it is twice the opcode's index.
-#define MOS_OPCODES(X)                         \
-    X(OP_END,          0, 2, 0, 0, 0)          \
-    X(OP_SPHERE,       2, 18, 0, 0, 0)         \
-    X(OP_PUSH,         4, 2, 0, 1, 0)          \
-    X(OP_MODULUS,      6, 2, 0, 0, +1)         \
-    X(OP_MODULUS_END,  8, 2, 0, 0, -1)         \
-    X(OP_UNION,       10, 2, 2, 1, 0)          \
-    X(OP_CUBE,        12, 26, 0, 0, 0)         \
-    X(OP_MATERIAL,    14, 4, 0, 0, 0)          \
-    X(OP_MATERIAL_END,16, 2, 0, 0, 0)          \
-    X(OP_INTERSECTION,18, 2, 2, 1, 0)
+// value-stack entries taken, value-stack entries left, point-stack change,
+// and the operands after the opcode word, in order: f a float, v a Vec3,
+// w a 16-bit word. The value of an opcode is the byte offset of its handler
+// in a table of 16-bit entries, so it is twice the opcode's index.
+#define MOS_OPCODES(X)                                \
+    X(OP_END,          0, 2, 0, 0, 0, "")             \
+    X(OP_SPHERE,       2, 18, 0, 0, 0, "fv")          \
+    X(OP_PUSH,         4, 2, 0, 1, 0, "")             \
+    X(OP_MODULUS,      6, 2, 0, 0, +1, "")            \
+    X(OP_MODULUS_END,  8, 2, 0, 0, -1, "")            \
+    X(OP_UNION,       10, 2, 2, 1, 0, "")             \
+    X(OP_CUBE,        12, 26, 0, 0, 0, "vv")          \
+    X(OP_MATERIAL,    14, 4, 0, 0, 0, "w")            \
+    X(OP_MATERIAL_END,16, 2, 0, 0, 0, "")             \
+    X(OP_INTERSECTION,18, 2, 2, 1, 0, "")
 
 enum Opcode : uint16_t {
-#define MOS_OPCODE_ENUM(name, value, size, pops, pushes, points) name = value,
+#define MOS_OPCODE_ENUM(name, value, size, pops, pushes, points, operands) name = value,
     MOS_OPCODES(MOS_OPCODE_ENUM)
 #undef MOS_OPCODE_ENUM
 };
@@ -64,15 +65,37 @@ struct OpcodeInfo {
     uint8_t value_pops;
     uint8_t value_pushes;
     int8_t point_change;
+    const char* operands;  // one letter an operand: f float, v Vec3, w word
 };
 
 inline constexpr OpcodeInfo OPCODE_TABLE[] = {
-#define MOS_OPCODE_INFO(name, value, size, pops, pushes, points) \
-    {#name, value, size, pops, pushes, points},
+#define MOS_OPCODE_INFO(name, value, size, pops, pushes, points, operands) \
+    {#name, value, size, pops, pushes, points, operands},
     MOS_OPCODES(MOS_OPCODE_INFO)
 #undef MOS_OPCODE_INFO
 };
 inline constexpr int OPCODE_COUNT = sizeof(OPCODE_TABLE) / sizeof(OPCODE_TABLE[0]);
+
+// Bytes of one operand by its letter; 0 for a letter that is none.
+inline constexpr size_t operand_size(char kind) {
+    return kind == 'f' ? 4 : kind == 'v' ? 12 : kind == 'w' ? 2 : 0;
+}
+
+// Whether every entry sits at its own value / 2 and its size is the opcode
+// word and its operands, so that the list cannot say two things at once.
+inline constexpr bool opcode_table_consistent() {
+    for (int i = 0; i < OPCODE_COUNT; ++i) {
+        const OpcodeInfo& op = OPCODE_TABLE[i];
+        size_t size = 2;
+        for (const char* kind = op.operands; *kind; ++kind) {
+            if (operand_size(*kind) == 0) return false;
+            size += operand_size(*kind);
+        }
+        if (op.value != 2 * i || op.size != size) return false;
+    }
+    return true;
+}
+static_assert(opcode_table_consistent(), "each opcode at value / 2, its size its word and operands");
 
 // The entry for an opcode word, or nullptr when the word is not an opcode.
 inline constexpr const OpcodeInfo* opcode_info(uint16_t word) {

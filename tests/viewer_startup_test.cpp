@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "run_program.h"
 #include "viewer_test_support.h"
@@ -186,6 +187,92 @@ TEST_F(StartupTest, WindowWithoutAWindowSystemFailsAtOnce) {
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.status, 124) << "still waiting after 20 s";
     EXPECT_NE(run.err.find("mosview: "), std::string::npos) << run.err;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StartupTest, InfoListsTheHeaderAndTheProgram) {
+    std::string path = write("w.mos", worked_example_file());
+    ProgramRun run = run_program(MOSVIEW, {"--info", path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, path + ": 54 bytes\n"
+                              "flags 0x0100: blink off, background colour 1\n"
+                              "camera position (0, 0, 3)\n"
+                              "camera direction (0, 0, -1)\n"
+                              "offset  instruction                                  values points\n"
+                              "    26  OP_MATERIAL 2                                     0      1\n"
+                              "    30  OP_SPHERE 1 (0, 0, 0)                             0      1\n"
+                              "    48  OP_PUSH                                           1      1\n"
+                              "    50  OP_MATERIAL_END                                   1      1\n"
+                              "    52  OP_END                                            1      1\n"
+                              "drawn: the load-time check passes\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(StartupTest, InfoStatusIsTheViewersVerdict) {
+    std::vector<uint8_t> longer = SceneBytes().end().bytes;
+    longer.resize(FILE_BUFFER_SIZE + 1, 0xFF);
+    struct Case {
+        std::string path;
+        int status;
+        const char* last_line;  // of standard output
+    } cases[] = {
+        {write("bad", SceneBytes().sphere(1, {0, 0, 0}).op(7).bytes), 11, "refused: offset 46: 0x0007 is not an opcode"},
+        {write("union", SceneBytes().sphere(1, {0, 0, 0}).op(OP_UNION).end().bytes), 11,
+         "refused: offset 46: OP_UNION needs two entries on the value stack"},
+        {write("order", SceneBytes().sphere(1, {0, 0, 0}).op(OP_MATERIAL_END).end().bytes), 0,
+         "drawn: the load-time check passes (an OP_MATERIAL_END closes no OP_MATERIAL, so rays are drawn in order)"},
+        // What the viewer never reads is not listed.
+        {write("long", longer), 0, "drawn: the load-time check passes"},
+        {write("empty", {}), 0, "drawn: the load-time check passes"},
+    };
+    for (const Case& c : cases) {
+        ProgramRun run = run_program(MOSVIEW, {"--info", c.path});
+        EXPECT_EQ(run.status, c.status) << c.path;
+        ASSERT_GT(run.out.size(), 1u) << c.path;
+        size_t last = run.out.rfind('\n', run.out.size() - 2);
+        EXPECT_EQ(run.out.substr(last + 1), std::string(c.last_line) + "\n") << c.path;
+    }
+    EXPECT_NE(run_program(MOSVIEW, {"--info", cases[3].path}).out.find("more than 4096 bytes"), std::string::npos);
+
+    ProgramRun missing = run_program(MOSVIEW, {"--info", (dir / "missing").string()});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("file not found"), std::string::npos);
+    EXPECT_EQ(run_program("/bin/sh", {"-c", MOSVIEW + " --info " + cases[0].path + " > /dev/full"}).status, 29);
+    EXPECT_EQ(run_program(MOSVIEW, {"--info", "--png", "x.png", cases[0].path}).status, 1);
+}
+
+// One line an instruction, from the first at offset 26 to OP_END in the
+// file's last two bytes, each where the one before it ends.
+TEST_F(StartupTest, InfoListsEveryExampleInstructionByInstruction) {
+    int examples = 0;
+    for (const auto& entry : fs::directory_iterator(MOS_SOURCE_DIR "/examples")) {
+        if (entry.path().extension() != ".scene") continue;
+        ++examples;
+        std::string compiled = (dir / entry.path().stem()).string() + ".mos";
+        ASSERT_EQ(run_program(MOS_BIN_DIR "/mossel", {entry.path().string(), compiled}).status, 0);
+        ProgramRun run = run_program(MOSVIEW, {"--info", compiled});
+        EXPECT_EQ(run.status, 0) << compiled;
+        size_t expected_at = HEADER_SIZE;
+        std::string last_name;
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.size() < 12 || line.compare(8, 3, "OP_") != 0) continue;
+            EXPECT_EQ(std::stoul(line.substr(0, 6)), expected_at) << line;
+            last_name = line.substr(8, line.find(' ', 8) - 8);
+            const OpcodeInfo* op = nullptr;
+            for (const OpcodeInfo& info : OPCODE_TABLE)
+                if (last_name == info.name) op = &info;
+            ASSERT_NE(op, nullptr) << line;
+            expected_at += op->size;
+        }
+        EXPECT_EQ(last_name, "OP_END") << run.out;
+        EXPECT_EQ(expected_at, fs::file_size(compiled)) << run.out;
+    }
+    EXPECT_GE(examples, 4);
 }
 
 } // namespace

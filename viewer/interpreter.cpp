@@ -10,7 +10,7 @@ namespace {
 // then the fused steps that decode_program makes of a solid and what
 // always goes with it.
 enum Handler : uint8_t {
-#define MOS_HANDLER_INDEX(name, value, size, pops, pushes, points) H_##name,
+#define MOS_HANDLER_INDEX(name, value, size, pops, pushes, points, operands) H_##name,
     MOS_OPCODES(MOS_HANDLER_INDEX)
 #undef MOS_HANDLER_INDEX
     // solid, OP_PUSH [, OP_UNION or OP_INTERSECTION]

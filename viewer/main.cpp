@@ -12,6 +12,7 @@
 #if MOS_HAVE_SDL
 #include "platform/display/window_display.h"
 #endif
+#include "viewer/scene_info.h"
 #include "viewer/startup.h"
 
 namespace {
@@ -29,6 +30,8 @@ constexpr const char* HELP =
     "  --scale N          PNG: each pixel N x N (default 4: 640 x 400)\n"
     "  --aspect           PNG: the 4:3 shape of the monitor (200N x 150N)\n"
     "  --threads N        draw on N threads (default: every core)\n"
+    "  --info             print the file's header and program, one instruction a line,\n"
+    "                     and whether the viewer draws it (status 0) or refuses it (11)\n"
     "  -h, --help         show this help\n"
     "  -V, --version      show the version\n"
     "\n"
@@ -111,7 +114,7 @@ int run_interactive(DisplayChoice choice, const char* path, int threads) {
 } // namespace
 
 int main(int argc, char** argv) {
-    enum { OPT_PNG = 256, OPT_DUMP, OPT_SCALE, OPT_ASPECT, OPT_THREADS, OPT_DISPLAY };
+    enum { OPT_PNG = 256, OPT_DUMP, OPT_SCALE, OPT_ASPECT, OPT_THREADS, OPT_DISPLAY, OPT_INFO };
     static const option options[] = {
         {"png", required_argument, nullptr, OPT_PNG},
         {"dump-cells", required_argument, nullptr, OPT_DUMP},
@@ -119,6 +122,7 @@ int main(int argc, char** argv) {
         {"aspect", no_argument, nullptr, OPT_ASPECT},
         {"threads", required_argument, nullptr, OPT_THREADS},
         {"display", required_argument, nullptr, OPT_DISPLAY},
+        {"info", no_argument, nullptr, OPT_INFO},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -126,6 +130,7 @@ int main(int argc, char** argv) {
     FileDisplay files;
     int threads = default_threads();
     const char* asked_display = nullptr;
+    bool info = false;
     opterr = 0;
     for (int opt; (opt = getopt_long(argc, argv, ":hV", options, nullptr)) != -1;) {
         switch (opt) {
@@ -136,6 +141,7 @@ int main(int argc, char** argv) {
             break;
         case OPT_ASPECT: files.aspect = true; break;
         case OPT_DISPLAY: asked_display = optarg; break;
+        case OPT_INFO: info = true; break;
         case OPT_THREADS:
             if (!parse_count(optarg, 1, 1024, &threads)) return usage_error("--threads takes 1 to 1024, not ", optarg);
             break;
@@ -148,6 +154,11 @@ int main(int argc, char** argv) {
     if (argc - optind > 1) return usage_error("one scene file at a time, not ", argv[optind + 1]);
     // No name at all is an empty name, which the open refuses as not found.
     const char* path = optind < argc ? argv[optind] : "";
+    if (info) {
+        if (files.png_path || files.dump_path || asked_display)
+            return usage_error("--info draws nothing: not with --png, --dump-cells or --display", nullptr);
+        return print_scene_info(path, stdout);
+    }
 
     if (!files.png_path && !files.dump_path) {
         DisplayChoice choice = pick_display(asked_display);

@@ -1,0 +1,109 @@
+#include "format/disassemble.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+std::string format_vec3(Vec3 v) {
+    std::string text = "(";
+    text.append(format_float(v.x)).append(", ").append(format_float(v.y)).append(", ");
+    text.append(format_float(v.z)).append(")");
+    return text;
+}
+
+// The operands of a whole instruction, each after a blank.
+std::string format_operands(const uint8_t* at, const char* kinds) {
+    std::string text;
+    at += 2;
+    for (const char* kind = kinds; *kind; at += operand_size(*kind), ++kind) {
+        text += ' ';
+        if (*kind == 'f') text += format_float(read_f32(at));
+        if (*kind == 'v') text += format_vec3(read_vec3(at));
+        if (*kind == 'w') text += std::to_string(read_u16(at));
+    }
+    return text;
+}
+
+} // namespace
+
+Instruction decode_instruction(const uint8_t* file, size_t size, size_t offset) {
+    Instruction in{offset, 0, nullptr, false, false};
+    if (offset > size || size - offset < 2) {
+        in.word_cut = true;
+        return in;
+    }
+    in.word = read_u16(file + offset);
+    in.op = opcode_info(in.word);
+    in.operands_cut = in.op && size - offset < in.op->size;
+    return in;
+}
+
+std::string format_float(float value) {
+    if (std::isnan(value)) {
+        char text[24];
+        std::snprintf(text, sizeof text, "nan(0x%08X)", static_cast<unsigned>(std::bit_cast<uint32_t>(value)));
+        return text;
+    }
+    char text[32];
+    auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string format_instruction(const uint8_t* file, size_t size, size_t offset) {
+    Instruction in = decode_instruction(file, size, offset);
+    char text[64];
+    if (in.word_cut) {
+        std::snprintf(text, sizeof text, "(the bytes end at %zu, before an opcode word)", size);
+        return text;
+    }
+    if (!in.op) {
+        std::snprintf(text, sizeof text, "0x%04X (not an opcode)", in.word);
+        return text;
+    }
+    if (in.operands_cut) {
+        std::snprintf(text, sizeof text, " (operands cut off: the bytes end at %zu)", size);
+        return in.op->name + std::string(text);
+    }
+    return in.op->name + format_operands(file + offset, in.op->operands);
+}
+
+std::string format_header(const SceneHeader& header) {
+    char text[96];
+    unsigned flags = header.flags;
+    int written = std::snprintf(text, sizeof text, "flags 0x%04X: blink %s, background colour %u", flags,
+                                (flags & FLAG_BLINK) ? "on" : "off", (flags & BACKGROUND_MASK) >> BACKGROUND_SHIFT);
+    unsigned reserved = flags & ~static_cast<unsigned>(FLAG_BLINK | BACKGROUND_MASK) & 0xFFFFu;
+    if (reserved)
+        std::snprintf(text + written, sizeof text - static_cast<size_t>(written), ", reserved bits 0x%04X set",
+                      reserved);
+    return std::string(text) + "\ncamera position " + format_vec3(header.camera_position) +
+           "\ncamera direction " + format_vec3(header.camera_direction) + "\n";
+}
+
+std::string list_program(const uint8_t* file, size_t size) {
+    constexpr size_t INSTRUCTION_WIDTH = 44;
+    auto line = [](size_t offset, std::string text) {
+        char number[24];
+        std::snprintf(number, sizeof number, "%6zu  ", offset);
+        return number + text;
+    };
+    std::string listing = "offset  instruction" + std::string(INSTRUCTION_WIDTH - 11, ' ') + " values points\n";
+    int values = 0;
+    int points = 1;
+    for (size_t at = HEADER_SIZE;;) {
+        Instruction in = decode_instruction(file, size, at);
+        if (in.word_cut) return listing + line(at, "(the bytes end here, without OP_END)\n");
+        std::string text = format_instruction(file, size, at);
+        if (!in.op || in.operands_cut) return listing + line(at, text) + "\n";
+        values += in.op->value_pushes - in.op->value_pops;
+        points += in.op->point_change;
+        if (text.size() < INSTRUCTION_WIDTH) text.resize(INSTRUCTION_WIDTH, ' ');
+        char depths[32];
+        std::snprintf(depths, sizeof depths, " %6d %6d\n", values, points);
+        listing += line(at, text) + depths;
+        if (in.word == OP_END) return listing;
+        at += in.op->size;
+    }
+}

@@ -1,0 +1,48 @@
+#include "viewer/scene_info.h"
+
+#include <string>
+
+#include "format/disassemble.h"
+#include "platform/dos_file.h"
+#include "viewer/loaded_scene.h"
+#include "viewer/program_check.h"
+#include "viewer/startup.h"
+
+int print_scene_info(const char* path, FILE* out) {
+    DosFile file;
+    if (int code = dos_open_read(path, &file)) {
+        std::fprintf(stderr, "mosview: %s: %s\n", path, dos_error_text(code));
+        return code;
+    }
+    // One byte more than the viewer loads tells whether anything is left
+    // unread.
+    static uint8_t bytes[FILE_BUFFER_SIZE + 1];
+    size_t size = dos_read(file, bytes, sizeof bytes);
+    dos_close(file);
+    LoadedScene scene;
+    load_scene_bytes(&scene, bytes, size);
+
+    if (size > FILE_BUFFER_SIZE)
+        std::fprintf(out, "%s: more than %zu bytes; the viewer reads the first %zu\n", path, FILE_BUFFER_SIZE,
+                     FILE_BUFFER_SIZE);
+    else
+        std::fprintf(out, "%s: %zu bytes\n", path, size);
+    std::fputs(format_header(read_header(scene.file_buffer)).c_str(), out);
+    // The program as the viewer runs it: in the 4096-byte buffer, zero
+    // past the end of the file.
+    std::fputs(list_program(scene.file_buffer, FILE_BUFFER_SIZE).c_str(), out);
+    ProgramCheck check = check_program(scene.file_buffer);
+    if (!check.ok) {
+        std::fprintf(out, "refused: offset %zu: %s\n", check.offset, check.problem.c_str());
+    } else {
+        std::fputs("drawn: the load-time check passes", out);
+        if (check.order_dependent)
+            std::fputs(" (an OP_MATERIAL_END closes no OP_MATERIAL, so rays are drawn in order)", out);
+        std::fputs("\n", out);
+    }
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        std::fprintf(stderr, "mosview: cannot write the listing\n");
+        return EXIT_WRITE_FAULT;
+    }
+    return check.ok ? 0 : EXIT_BAD_PROGRAM;
+}

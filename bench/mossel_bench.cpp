@@ -38,7 +38,7 @@ void compile(benchmark::State& state, const std::string& text) {
         int status = compile_in_memory(text.data(), text.size(), &out);
         benchmark::DoNotOptimize(status);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(text.size()) * state.iterations());
 }
 
 void BM_UnknownKeysAndValues(benchmark::State& state) { compile(state, unknown_keys_and_values()); }
@@ -61,7 +61,7 @@ void BM_MosselProcess(benchmark::State& state) {
         waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("mossel failed");
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(input)));
+    state.SetBytesProcessed(static_cast<int64_t>(fs::file_size(input)) * state.iterations());
     fs::remove_all(dir);
 }
 

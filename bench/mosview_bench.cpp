@@ -183,7 +183,7 @@ std::string frame_name(const BenchScene* b, int threads) {
 
 int main(int argc, char** argv) {
     fpu_init();
-    const int cores = std::max(1u, std::thread::hardware_concurrency());
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<int> thread_counts{1, 2, 4, 8};
     if (cores > 8) thread_counts.push_back(cores);
     thread_counts.erase(std::remove_if(thread_counts.begin(), thread_counts.end(), [&](int n) { return n > cores; }),

@@ -75,7 +75,7 @@ protected:
             held_slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
             termios t;
             tcgetattr(held_slave, &t);
-            t.c_oflag &= ~OPOST;  // the bytes arrive as written
+            t.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the bytes arrive as written
             tcsetattr(held_slave, TCSANOW, &t);
         }
         pid_t pid = fork();
@@ -249,7 +249,7 @@ TEST_F(Mossel, NestingDepth) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);
         if (c.status == 0) {
-            EXPECT_EQ(read_file(file("out.bin")).size(), 26u + c.levels * 22u + 28u + 2u);
+            EXPECT_EQ(read_file(file("out.bin")).size(), 26u + static_cast<unsigned>(c.levels) * 22u + 28u + 2u);
         }
     }
 }

@@ -105,12 +105,13 @@ bool cell_pixels(const PaneCell& cell, std::string* upper, std::string* lower) {
 std::string compare_picture(const Pane& pane, const ScreenImage& screen, Depth depth, int left = 0, int top = 0) {
     for (int r = 0; r < 50; ++r) {
         if (static_cast<int>(pane.size()) <= top + r) return "row " + std::to_string(r) + " missing";
-        const auto& line = pane[top + r];
+        const auto& line = pane[static_cast<size_t>(top + r)];
         for (int c = 0; c < 160; ++c) {
             std::string where = "cell " + std::to_string(c) + "," + std::to_string(r);
             if (static_cast<int>(line.size()) <= left + c) return where + " missing";
             std::string upper, lower;
-            if (!cell_pixels(line[left + c], &upper, &lower)) return where + " glyph " + line[left + c].glyph;
+            const auto& cell = line[static_cast<size_t>(left + c)];
+            if (!cell_pixels(cell, &upper, &lower)) return where + " glyph " + cell.glyph;
             if (upper != token(depth, screen.pixel[2 * r][c], false)) return where + " upper " + upper;
             if (lower != token(depth, screen.pixel[2 * r + 1][c], true)) return where + " lower " + lower;
         }

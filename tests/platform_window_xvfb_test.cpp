@@ -110,7 +110,8 @@ protected:
     // the picture drawn in the given rectangle (black outside it), or "".
     std::string compare_screenshot(const XWindowAttributes& at, const ScreenImage& screen, int left, int top,
                                    int width, int height) {
-        XImage* shot = XGetImage(x, DefaultRootWindow(x), at.x, at.y, at.width, at.height, AllPlanes, ZPixmap);
+        XImage* shot = XGetImage(x, DefaultRootWindow(x), at.x, at.y, static_cast<unsigned>(at.width),
+                                  static_cast<unsigned>(at.height), AllPlanes, ZPixmap);
         if (!shot) return "no screenshot";
         std::string why;
         for (int py = 0; py < at.height && why.empty(); ++py)

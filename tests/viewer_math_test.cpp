@@ -7,6 +7,7 @@
 namespace {
 
 const long double NaN = std::nanl("");
+const float NaN_FLOAT = std::nanf("");
 
 struct MathTest : ::testing::Test {
     void SetUp() override { fpu_init(); }
@@ -53,11 +54,11 @@ TEST_F(MathTest, BoxDistance) {
 
 TEST_F(MathTest, BoxDistanceNaNFollowsArgumentOrder) {
     // A NaN in y or z drops out of the max; one in x makes the result NaN.
-    EXPECT_EQ(box_distance({0, 0, 0}, {1, NaN, 2}), -1.0L);
-    EXPECT_EQ(box_distance({0, 0, 0}, {1, 2, NaN}), -1.0L);
-    EXPECT_TRUE(std::isnan(box_distance({0, 0, 0}, {NaN, 1, 2})));
+    EXPECT_EQ(box_distance({0, 0, 0}, {1, NaN_FLOAT, 2}), -1.0L);
+    EXPECT_EQ(box_distance({0, 0, 0}, {1, 2, NaN_FLOAT}), -1.0L);
+    EXPECT_TRUE(std::isnan(box_distance({0, 0, 0}, {NaN_FLOAT, 1, 2})));
     // Outside, a NaN component of q counts as 0.
-    EXPECT_EQ(box_distance({3, 0, 0}, {1, NaN, 1}), 2.0L);
+    EXPECT_EQ(box_distance({3, 0, 0}, {1, NaN_FLOAT, 1}), 2.0L);
 }
 
 TEST_F(MathTest, RepeatPointTruncatesTowardZero) {

@@ -153,7 +153,7 @@ struct Random {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
         return static_cast<uint32_t>(state >> 33);
     }
-    float uniform(float lo, float hi) { return lo + (hi - lo) * (next() % 1000000) / 1000000.0f; }
+    float uniform(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(next() % 1000000) / 1000000.0f; }
     int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
 };
 
@@ -405,7 +405,7 @@ std::vector<Scene> all_scenes() {
                       material(6, cube({100, 100, 100}, {0, 0, -100})))});
 
     // Header flags.
-    for (uint16_t flags : {0x0000, 0x0001, 0x0900, 0x0901, 0x0F00, 0x0F01, 0xF500, 0xF5FF}) {
+    for (uint16_t flags : std::initializer_list<uint16_t>{0x0000, 0x0001, 0x0900, 0x0901, 0x0F00, 0x0F01, 0xF500, 0xF5FF}) {
         char name[32];
         std::snprintf(name, sizeof name, "flags_%04x", flags);
         s.push_back({name, file(flags, FROM_Z3, LOOK_DOWN_Z, material(12, sphere(1, {0, 0, 0})))});
@@ -576,7 +576,7 @@ TEST_P(ViewerReference, ViewerDrawsTheSameCells) {
     Bytes expected = ref_draw(scene.bytes);
     ASSERT_EQ(expected.size(), REF_VIDEO_BYTES);
     for (const Probe& p : scene.probes) {
-        EXPECT_EQ(expected[p.row * 160 + p.column * 2 + 1], p.attribute)
+        EXPECT_EQ(expected[static_cast<size_t>(p.row * 160 + p.column * 2 + 1)], p.attribute)
             << "reference drawing, cell row " << p.row << " column " << p.column;
     }
 
@@ -590,7 +590,7 @@ TEST_P(ViewerReference, ViewerDrawsTheSameCells) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ViewerReference, ::testing::ValuesIn(all_scenes()),
-                         [](const ::testing::TestParamInfo<Scene>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Scene>& scene) { return scene.param.name; });
 
 // ---- the reference itself against the values stated for the viewer ----
 
@@ -667,7 +667,7 @@ TEST(ViewerReferenceSelfCheck, WorkedExampleAndMaterialShift) {
     EXPECT_EQ(e.distance, 2.0f);
 
     Bytes inner = sphere(1, {0, 0, 0});
-    for (uint16_t c : {5, 4, 3, 2, 1}) inner = material(c, inner);
+    for (uint16_t c : std::initializer_list<uint16_t>{5, 4, 3, 2, 1}) inner = material(c, inner);
     ref_load(*viewer, file(0, FROM_Z3, LOOK_DOWN_Z, inner));
     viewer->point_stack[0] = {0, 0, 3};
     viewer->material_stack[0] = 4;

@@ -27,7 +27,7 @@ struct StartupTest : ::testing::Test {
     }
     std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
         std::string path = (dir / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
     std::vector<uint8_t> dump(const std::string& scene, std::vector<std::string> extra = {}) {
@@ -105,7 +105,7 @@ TEST_F(StartupTest, WorkedExampleCells) {
     std::vector<uint8_t> cells = dump(write("w.mos", worked_example_file()));
     ASSERT_EQ(cells.size(), 16000u);
     for (size_t i = 0; i < cells.size(); i += 2) ASSERT_EQ(cells[i], 0xDE);
-    auto attribute = [&](int row, int column) { return cells[row * 160 + column * 2 + 1]; };
+    auto attribute = [&](int row, int column) { return cells[static_cast<size_t>(row * 160 + column * 2 + 1)]; };
     EXPECT_EQ(attribute(50, 40), 0x22);  // pixels 80 and 81 of row 50 hit the sphere
     EXPECT_EQ(attribute(0, 0), 0x11);    // a corner misses: background 1
     EXPECT_EQ(attribute(99, 79), 0x11);

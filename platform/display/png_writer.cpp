@@ -31,7 +31,7 @@ bool write_screen_png(FILE* stream, const ScreenImage* screen, int width, int he
         return false;
     }
     png_init_io(png, stream);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[16];
     for (int i = 0; i < 16; ++i) {
@@ -43,7 +43,7 @@ bool write_screen_png(FILE* stream, const ScreenImage* screen, int width, int he
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
         int sy = y * SCREEN_HEIGHT / height;
-        for (int x = 0; x < width; ++x) row[x] = screen->pixel[sy][x * SCREEN_WIDTH / width];
+        for (int x = 0; x < width; ++x) row[static_cast<size_t>(x)] = screen->pixel[sy][x * SCREEN_WIDTH / width];
         png_write_row(png, row.data());
     }
     png_write_end(png, info);

@@ -110,7 +110,7 @@ std::string scaled_note(const PictureLayout* layout) {
     std::string note = "Scaled down to fit " + std::to_string(layout->terminal_columns) + " x " +
                        std::to_string(layout->terminal_rows) + "; a terminal of " + std::to_string(FULL_COLUMNS) +
                        " x " + std::to_string(FULL_ROWS) + " shows every pixel.";
-    if (note.size() > static_cast<size_t>(layout->terminal_columns)) note.resize(layout->terminal_columns);
+    if (note.size() > static_cast<size_t>(layout->terminal_columns)) note.resize(static_cast<size_t>(layout->terminal_columns));
     return note;
 }
 

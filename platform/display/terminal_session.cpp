@@ -66,11 +66,11 @@ void on_ending_signal(int signal_number) {
     errno = saved_errno;
 }
 
-void install(int signal_number, void (*handler)(int), int flags, struct sigaction* previous) {
+void install(int signal_number, void (*handler)(int), unsigned flags, struct sigaction* previous) {
     struct sigaction action{};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
+    action.sa_flags = static_cast<int>(flags);
     sigaction(signal_number, &action, previous);
 }
 

@@ -1,27 +1,128 @@
 #include "platform/display/atomic_file.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
+
+#ifndef PROC_SUPER_MAGIC
+#define PROC_SUPER_MAGIC 0x9fa0  // as in linux/magic.h
+#endif
+
+namespace {
+
+// As many links as the system itself follows before it gives ELOOP.
+constexpr int MAX_LINKS = 40;
+
+std::string folder_of(const std::string& name) {
+    size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+// The links in /proc/*/fd (and /dev/stdout, which leads there) stand for
+// open descriptors, not for names: what they show is no place to put a
+// new file.
+bool is_descriptor_link(const std::string& link) {
+    struct statfs fs;
+    return statfs(folder_of(link).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+enum class Route { REPLACE, DIRECT };
+
+// Follows `path` through its symbolic links to the name a new file must
+// take; gives DIRECT when a link stands for an open descriptor.
+Route follow_links(const char* path, std::string* target, int* error) {
+    std::string name = path;
+    for (int links = 0;; ++links) {
+        struct stat st;
+        if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (links == MAX_LINKS) {
+            *error = ELOOP;
+            return Route::REPLACE;
+        }
+        if (is_descriptor_link(name)) return Route::DIRECT;
+        char to[PATH_MAX];
+        ssize_t size = readlink(name.c_str(), to, sizeof to);
+        if (size <= 0 || static_cast<size_t>(size) == sizeof to) {
+            *error = size < 0 ? errno : ENAMETOOLONG;
+            return Route::REPLACE;
+        }
+        std::string next(to, static_cast<size_t>(size));
+        name = next.front() == '/' ? next : folder_of(name) + "/" + next;
+    }
+    *target = name;
+    *error = 0;
+    return Route::REPLACE;
+}
+
+// The stream writes through these, so that the system's reason for the
+// first write that fails is kept for the message, whichever library wrote.
+ssize_t write_through(void* cookie, const char* bytes, size_t size) {
+    auto* file = static_cast<AtomicFile*>(cookie);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(file->fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (file->write_error == 0) file->write_error = n < 0 ? errno : EIO;
+            return done > 0 ? static_cast<ssize_t>(done) : -1;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+int close_through(void* cookie) {
+    auto* file = static_cast<AtomicFile*>(cookie);
+    int result = close(file->fd);
+    if (result != 0 && file->write_error == 0) file->write_error = errno;
+    file->fd = -1;
+    return result;
+}
+
+bool open_stream(AtomicFile* file, int fd, std::string* error) {
+    if (fd < 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    file->fd = fd;
+    file->write_error = 0;
+    file->stream = fopencookie(file, "wb", cookie_io_functions_t{nullptr, write_through, nullptr, close_through});
+    if (!file->stream) {
+        *error = std::strerror(errno);
+        close(fd);
+        file->fd = -1;
+    }
+    return file->stream != nullptr;
+}
+
+bool open_direct(AtomicFile* file, const char* path, std::string* error) {
+    return open_stream(file, open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666), error);
+}
+
+} // namespace
 
 bool atomic_open(AtomicFile* file, const char* path, std::string* error) {
     file->path = path;
     file->temp_path.clear();
+    if (std::strcmp(path, "-") == 0) return open_stream(file, fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0), error);
     struct stat st;
     bool exists = stat(path, &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
-        file->stream = std::fopen(path, "wb");
-        if (!file->stream) {
-            *error = std::strerror(errno);
-            return false;
-        }
-        return true;
+    if (exists && !S_ISREG(st.st_mode)) return open_direct(file, path, error);
+    std::string target;
+    int link_error = 0;
+    if (follow_links(path, &target, &link_error) == Route::DIRECT) return open_direct(file, path, error);
+    if (link_error != 0) {
+        *error = std::strerror(link_error);
+        return false;
     }
-    std::string temp = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(temp.data());
+    std::string temp = target + ".XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         *error = std::strerror(errno);
         return false;
@@ -31,25 +132,20 @@ bool atomic_open(AtomicFile* file, const char* path, std::string* error) {
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask));
-    file->stream = fdopen(fd, "wb");
-    if (!file->stream) {
-        *error = std::strerror(errno);
-        close(fd);
+    if (!open_stream(file, fd, error)) {
         unlink(temp.c_str());
         return false;
     }
+    file->path = target;
     file->temp_path = temp;
     return true;
 }
 
 bool atomic_commit(AtomicFile* file, std::string* error) {
     bool ok = std::fflush(file->stream) == 0 && !std::ferror(file->stream);
-    int err = errno;
-    if (std::fclose(file->stream) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
+    if (std::fclose(file->stream) != 0) ok = false;
     file->stream = nullptr;
+    int err = file->write_error != 0 ? file->write_error : EIO;
     if (ok && !file->temp_path.empty() && std::rename(file->temp_path.c_str(), file->path.c_str()) != 0) {
         ok = false;
         err = errno;

@@ -23,20 +23,9 @@ bool write_png(FILE* stream, const CgaAdapter* adapter, const FileDisplay* targe
 
 template <typename Write>
 bool write_file(const char* path, FileDisplay* target, Write write) {
-    AtomicFile file;
-    std::string why;
-    bool ok = atomic_open(&file, path, &why);
-    if (ok && !write(file.stream, &why)) {
-        atomic_abandon(&file);
-        ok = false;
-    } else if (ok) {
-        ok = atomic_commit(&file, &why);
-    }
-    if (!ok) {
-        target->failed = true;
-        target->error = std::string(path) + ": " + why;
-    }
-    return ok;
+    if (write_output_file(path, write, &target->error)) return true;
+    target->failed = true;
+    return false;
 }
 
 int write_and_end(void* context, const CgaAdapter* adapter) {

@@ -122,6 +122,84 @@ TEST_F(StartupTest, ShortFilesArePaddedWithZeros) {
     }
 }
 
+TEST_F(StartupTest, FilesEndingBeforeTheirOpEndAreDrawnWithANote) {
+    std::vector<uint8_t> worked = worked_example_file();
+    auto cut = [](std::vector<uint8_t> bytes, size_t count) {
+        bytes.resize(bytes.size() - count);
+        return bytes;
+    };
+    std::vector<uint8_t> moduli = SceneBytes(0x0100, {0.2f, 0.1f, 3}).op(OP_MODULUS).sphere(0.3f, {0, 0, 0}).bytes;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* note;  // after "mosview: PATH: ", or null for none
+    } cases[] = {
+        {"empty", {}, "the file ends after 0 bytes, inside its 26-byte header"},
+        {"10 bytes", std::vector<uint8_t>(10, 0x01), "the file ends after 10 bytes, inside its 26-byte header"},
+        {"header only", SceneBytes().bytes, "the file ends after 26 bytes, before its OP_END at offset 26"},
+        {"half an OP_END", cut(SceneBytes().end().bytes, 1),
+         "the file ends after 27 bytes, inside its OP_END at offset 26"},
+        {"cut 3 bytes short", cut(worked, 3), "the file ends after 51 bytes, before its OP_END at offset 52"},
+        {"cut inside OP_END", cut(worked, 1), "the file ends after 53 bytes, inside its OP_END at offset 52"},
+        {"a modulus never closed", moduli, "the file ends after 48 bytes, before its OP_END at offset 48"},
+        {"64 zero bytes", std::vector<uint8_t>(64, 0), nullptr},
+        {"whole", worked, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string path = write("short", c.bytes);
+        ProgramRun run = run_program(MOSVIEW, {"--dump-cells", (dir / "cells").string(), path});
+        EXPECT_EQ(run.status, 0) << c.what;
+        std::string note = c.note ? "mosview: " + path + ": " + c.note + "; the rest was read as zero bytes\n" : "";
+        EXPECT_EQ(run.err, note) << c.what;
+        // The same picture as from the file with its zero bytes written out.
+        std::vector<uint8_t> padded = c.bytes;
+        padded.resize(FILE_BUFFER_SIZE);
+        std::vector<uint8_t> short_cells = dump(path);
+        EXPECT_EQ(short_cells, dump(write("padded", padded))) << c.what;
+    }
+}
+
+TEST_F(StartupTest, PicturesGoToStandardOutputAndThroughLinks) {
+    std::string scene = write("s", worked_example_file());
+    for (const char* option : {"--png", "--dump-cells"}) {
+        std::string file = (dir / "picture").string();
+        ASSERT_EQ(run_program(MOSVIEW, {option, file, scene}).status, 0);
+        std::ifstream in(file, std::ios::binary);
+        std::string expected(std::istreambuf_iterator<char>(in), {});
+        ASSERT_FALSE(expected.empty());
+
+        ProgramRun dash = run_program(MOSVIEW, {option, "-", scene});
+        EXPECT_EQ(dash.status, 0) << dash.err;
+        EXPECT_EQ(dash.out, expected) << option << " -";
+
+        // /dev/stdout on a pipe, and a link of our own to standard output
+        // on a file: written through, the links kept.
+        FILE* pipe = popen((MOSVIEW + " " + option + " /dev/stdout " + scene).c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string piped;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) piped.append(buffer, n);
+        EXPECT_EQ(pclose(pipe), 0);
+        EXPECT_EQ(piped, expected) << option << " /dev/stdout";
+        EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+        fs::path own = dir / "own-stdout";
+        fs::remove(own);
+        fs::create_symlink("/proc/self/fd/1", own);
+        ProgramRun linked = run_program(MOSVIEW, {option, own.string(), scene});
+        EXPECT_EQ(linked.status, 0) << linked.err;
+        EXPECT_EQ(linked.out, expected) << option << " through a link to standard output";
+        EXPECT_TRUE(fs::is_symlink(own));
+
+        fs::path link = dir / "link";
+        fs::remove(link);
+        fs::create_symlink("picture.target", link);
+        ASSERT_EQ(run_program(MOSVIEW, {option, link.string(), scene}).status, 0);
+        EXPECT_TRUE(fs::is_symlink(link));
+        std::ifstream target(dir / "picture.target", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), expected);
+    }
+}
+
 TEST_F(StartupTest, ThreadCountDoesNotChangeTheCells) {
     SceneBytes scene(0x0F05, {0.3f, 0.2f, 2.5f}, {-0.1f, -0.05f, -1});
     scene.op(OP_MODULUS).material(3).sphere(0.3f, {0, 0, 0}).op(OP_MATERIAL_END);

@@ -1,5 +1,6 @@
 #include "viewer/loaded_scene.h"
 
+#include <cstdio>
 #include <cstring>
 
 void load_scene_bytes(LoadedScene* scene, const uint8_t* bytes, size_t size) {
@@ -16,4 +17,16 @@ void take_header(LoadedScene* scene) {
     scene->camera_position = header.camera_position;
     scene->camera_direction = header.camera_direction;
     scene->background_colour = scene->file_buffer[1] & 0x0F;
+}
+
+std::string short_file_note(size_t loaded_size, size_t end_offset) {
+    if (loaded_size >= end_offset + 2) return {};
+    char text[160];
+    if (loaded_size < HEADER_SIZE)
+        std::snprintf(text, sizeof text, "the file ends after %zu bytes, inside its %zu-byte header", loaded_size,
+                      HEADER_SIZE);
+    else
+        std::snprintf(text, sizeof text, "the file ends after %zu bytes, %s its OP_END at offset %zu", loaded_size,
+                      loaded_size > end_offset ? "inside" : "before", end_offset);
+    return std::string(text) + "; the rest was read as zero bytes";
 }

@@ -58,6 +58,9 @@ int run_viewer(Viewer* viewer, const char* path, int threads, const Display* dis
         dos_close(file);
         return EXIT_BAD_PROGRAM;
     }
+    // Said before any display opens, so that it stays readable.
+    std::string note = short_file_note(scene->loaded_size, check.end_offset);
+    if (!note.empty()) std::fprintf(stderr, "mosview: %s: %s\n", path, note.c_str());
 
     CgaAdapter* adapter = &viewer->adapter;
     set_picture_mode(adapter, scene->flags);

@@ -25,7 +25,7 @@ constexpr const char* HELP =
     "Options:\n"
     "  --display NAME     show the picture in the terminal or in a window (default:\n"
     "                     the terminal when run in one, else a window)\n"
-    "  --png FILE         draw one frame and write it as PNG\n"
+    "  --png FILE         draw one frame and write it as PNG (FILE - : standard output)\n"
     "  --dump-cells FILE  draw one frame and write the 16000 bytes of video memory\n"
     "  --scale N          PNG: each pixel N x N (default 4: 640 x 400)\n"
     "  --aspect           PNG: the 4:3 shape of the monitor (200N x 150N)\n"

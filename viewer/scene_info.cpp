@@ -11,7 +11,7 @@
 int print_scene_info(const char* path, FILE* out) {
     DosFile file;
     if (int code = dos_open_read(path, &file)) {
-        std::fprintf(stderr, "mosview: %s: %s\n", path, dos_error_text(code));
+        std::fprintf(stderr, "mosview: %s: %s\n", path, dos_open_error_text(path, code));
         return code;
     }
     // One byte more than the viewer loads tells whether anything is left
@@ -27,11 +27,15 @@ int print_scene_info(const char* path, FILE* out) {
                      FILE_BUFFER_SIZE);
     else
         std::fprintf(out, "%s: %zu bytes\n", path, size);
+    ProgramCheck check = check_program(scene.file_buffer);
+    if (check.ok) {
+        std::string note = short_file_note(scene.loaded_size, check.end_offset);
+        if (!note.empty()) std::fprintf(out, "%s: %s\n", path, note.c_str());
+    }
     std::fputs(format_header(read_header(scene.file_buffer)).c_str(), out);
     // The program as the viewer runs it: in the 4096-byte buffer, zero
     // past the end of the file.
     std::fputs(list_program(scene.file_buffer, FILE_BUFFER_SIZE).c_str(), out);
-    ProgramCheck check = check_program(scene.file_buffer);
     if (!check.ok) {
         std::fprintf(out, "refused: offset %zu: %s\n", check.offset, check.problem.c_str());
     } else {

@@ -60,12 +60,13 @@ size_t dos_read(DosFile file, uint8_t* buffer, size_t count) {
 
 void dos_close(DosFile file) { close(file.fd); }
 
-const char* dos_error_text(int code) {
+const char* dos_open_error_text(const char* name, int code) {
+    struct stat st;
     switch (code) {
     case DOS_FILE_NOT_FOUND: return "file not found";
     case DOS_PATH_NOT_FOUND: return "path not found";
     case DOS_NO_HANDLES: return "no file handle left";
-    case DOS_ACCESS_DENIED: return "access denied";
+    case DOS_ACCESS_DENIED: return stat(name, &st) == 0 && S_ISDIR(st.st_mode) ? "is a folder" : "access denied";
     default: return "cannot open";
     }
 }

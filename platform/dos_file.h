@@ -25,5 +25,6 @@ size_t dos_read(DosFile file, uint8_t* buffer, size_t count);
 
 void dos_close(DosFile file);
 
-// The words for a DOS open error, for the one line a Linux user gets.
-const char* dos_error_text(int code);
+// The words for a DOS open error of `name`, for the one line a Linux user
+// gets: a folder is said to be one, though its code is access denied.
+const char* dos_open_error_text(const char* name, int code);

@@ -54,7 +54,7 @@ TEST_F(StartupTest, FailedOpenEndsWithTheDosCode) {
         {(dir / "missing.mos").string(), 2, "file not found"},
         {(dir / "nowhere" / "x.mos").string(), 3, "path not found"},
         {plain + "/x.mos", 3, "path not found"},
-        {(dir / "sub").string(), 5, "access denied"},
+        {(dir / "sub").string(), 5, "is a folder"},
         {(dir / "with blank").string() + " x", 2, "file not found"},
     };
     for (const Case& c : cases) {
@@ -94,6 +94,12 @@ TEST_F(StartupTest, CommandLineMistakes) {
         ProgramRun run = run_program(MOSVIEW, args);
         EXPECT_EQ(run.status, 1) << args[0];
         EXPECT_NE(run.err.find("Usage: mosview"), std::string::npos) << run.err;
+    }
+    // No scene named: the usage, and the status of a name not found.
+    for (std::vector<std::string> args : {std::vector<std::string>{}, {"--png", "x"}, {"--info"}}) {
+        ProgramRun none = run_program(MOSVIEW, args);
+        EXPECT_EQ(none.status, 2);
+        EXPECT_EQ(none.err.rfind("Usage: mosview [options] SCENE\n", 0), 0u) << none.err;
     }
     ProgramRun help = run_program(MOSVIEW, {"--help"});
     EXPECT_EQ(help.status, 0);
@@ -149,8 +155,13 @@ TEST_F(StartupTest, FilesEndingBeforeTheirOpEndAreDrawnWithANote) {
         std::string path = write("short", c.bytes);
         ProgramRun run = run_program(MOSVIEW, {"--dump-cells", (dir / "cells").string(), path});
         EXPECT_EQ(run.status, 0) << c.what;
-        std::string note = c.note ? "mosview: " + path + ": " + c.note + "; the rest was read as zero bytes\n" : "";
-        EXPECT_EQ(run.err, note) << c.what;
+        std::string note = c.note ? path + ": " + c.note + "; the rest was read as zero bytes\n" : "";
+        EXPECT_EQ(run.err, c.note ? "mosview: " + note : "") << c.what;
+        // --info says the same, in its listing.
+        ProgramRun info = run_program(MOSVIEW, {"--info", path});
+        EXPECT_EQ(info.status, 0) << c.what;
+        EXPECT_EQ(info.out.find(c.note ? note : "the rest was read") != std::string::npos, c.note != nullptr)
+            << info.out;
         // The same picture as from the file with its zero bytes written out.
         std::vector<uint8_t> padded = c.bytes;
         padded.resize(FILE_BUFFER_SIZE);

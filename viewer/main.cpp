@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/display/choose_display.h"
+#include "platform/dos_file.h"
 #include "platform/display/file_displays.h"
 #include "platform/display/terminal_display.h"
 #if MOS_HAVE_SDL
@@ -41,11 +42,11 @@ constexpr const char* HELP =
     "4 no file handle left; 5 access denied; 11 the scene program is malformed;\n"
     "29 an output file or the display could not be written.\n";
 
-int usage_error(const char* message, const char* detail) {
+int usage_error(const char* message, const char* detail, int status = EXIT_USAGE) {
     if (message) std::fprintf(stderr, "mosview: %s%s\n", message, detail ? detail : "");
     std::fputs(USAGE, stderr);
     std::fputs("Try 'mosview --help' for more.\n", stderr);
-    return EXIT_USAGE;
+    return status;
 }
 
 bool parse_count(const char* text, int low, int high, int* out) {
@@ -152,8 +153,9 @@ int main(int argc, char** argv) {
         }
     }
     if (argc - optind > 1) return usage_error("one scene file at a time, not ", argv[optind + 1]);
-    // No name at all is an empty name, which the open refuses as not found.
-    const char* path = optind < argc ? argv[optind] : "";
+    // No name at all ends with the status of a name not found.
+    if (optind >= argc) return usage_error(nullptr, nullptr, DOS_FILE_NOT_FOUND);
+    const char* path = argv[optind];
     if (info) {
         if (files.png_path || files.dump_path || asked_display)
             return usage_error("--info draws nothing: not with --png, --dump-cells or --display", nullptr);

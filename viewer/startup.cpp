@@ -44,7 +44,7 @@ int run_viewer(Viewer* viewer, const char* path, int threads, const Display* dis
     fpu_init();
     DosFile file;
     if (int code = dos_open_read(path, &file)) {
-        std::fprintf(stderr, "mosview: %s: %s\n", path, dos_error_text(code));
+        std::fprintf(stderr, "mosview: %s: %s\n", path, dos_open_error_text(path, code));
         return code;
     }
     LoadedScene* scene = &viewer->scene;

@@ -44,7 +44,9 @@ inline constexpr uint32_t CGA_PALETTE_RGB[16] = {
 };
 
 // The attribute blink toggles every 16 vertical retraces at about 60 Hz.
-inline constexpr int BLINK_PERIOD_MS = 16 * 1000 / 60;  // 266 ms a phase
+inline constexpr int BLINK_RETRACES = 16;
+inline constexpr int RETRACES_PER_SECOND = 60;
+inline constexpr int BLINK_PERIOD_MS = BLINK_RETRACES * 1000 / RETRACES_PER_SECOND;  // 266 ms a phase
 
 // BIOS video service 00h with mode 3: 80 x 25 colour text, the standard
 // controller values, blink on, the screen cleared to grey blanks.

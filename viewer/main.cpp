@@ -27,9 +27,11 @@ constexpr const char* HELP =
     "  --display NAME     show the picture in the terminal or in a window (default:\n"
     "                     the terminal when run in one, else a window)\n"
     "  --png FILE         draw one frame and write it as PNG (FILE - : standard output)\n"
+    "  --gif FILE         draw one frame and write it as GIF: both blink phases, looping,\n"
+    "                     when something blinks (FILE - : standard output)\n"
     "  --dump-cells FILE  draw one frame and write the 16000 bytes of video memory\n"
-    "  --scale N          PNG: each pixel N x N (default 4: 640 x 400)\n"
-    "  --aspect           PNG: the 4:3 shape of the monitor (200N x 150N)\n"
+    "  --scale N          PNG, GIF: each pixel N x N (default 4: 640 x 400)\n"
+    "  --aspect           PNG, GIF: the 4:3 shape of the monitor (200N x 150N)\n"
     "  --threads N        draw on N threads (default: every core)\n"
     "  --info             print the file's header and program, one instruction a line,\n"
     "                     and whether the viewer draws it (status 0) or refuses it (11)\n"
@@ -115,9 +117,10 @@ int run_interactive(DisplayChoice choice, const char* path, int threads) {
 } // namespace
 
 int main(int argc, char** argv) {
-    enum { OPT_PNG = 256, OPT_DUMP, OPT_SCALE, OPT_ASPECT, OPT_THREADS, OPT_DISPLAY, OPT_INFO };
+    enum { OPT_PNG = 256, OPT_DUMP, OPT_SCALE, OPT_ASPECT, OPT_THREADS, OPT_DISPLAY, OPT_INFO, OPT_GIF };
     static const option options[] = {
         {"png", required_argument, nullptr, OPT_PNG},
+        {"gif", required_argument, nullptr, OPT_GIF},
         {"dump-cells", required_argument, nullptr, OPT_DUMP},
         {"scale", required_argument, nullptr, OPT_SCALE},
         {"aspect", no_argument, nullptr, OPT_ASPECT},
@@ -137,6 +140,10 @@ int main(int argc, char** argv) {
         switch (opt) {
         case OPT_PNG: files.png_path = optarg; break;
         case OPT_DUMP: files.dump_path = optarg; break;
+        case OPT_GIF:
+            if (!MOS_HAVE_GIF) return usage_error("--gif: this mosview was built without GIF output (giflib)", nullptr);
+            files.gif_path = optarg;
+            break;
         case OPT_SCALE:
             if (!parse_count(optarg, 1, 64, &files.scale)) return usage_error("--scale takes 1 to 64, not ", optarg);
             break;
@@ -157,12 +164,12 @@ int main(int argc, char** argv) {
     if (optind >= argc) return usage_error(nullptr, nullptr, DOS_FILE_NOT_FOUND);
     const char* path = argv[optind];
     if (info) {
-        if (files.png_path || files.dump_path || asked_display)
-            return usage_error("--info draws nothing: not with --png, --dump-cells or --display", nullptr);
+        if (files.png_path || files.gif_path || files.dump_path || asked_display)
+            return usage_error("--info draws nothing: not with --png, --gif, --dump-cells or --display", nullptr);
         return print_scene_info(path, stdout);
     }
 
-    if (!files.png_path && !files.dump_path) {
+    if (!files.png_path && !files.gif_path && !files.dump_path) {
         DisplayChoice choice = pick_display(asked_display);
         if (const char* problem = display_choice_problem(choice)) {
             std::fprintf(stderr, "mosview: %s\n", problem);
@@ -170,7 +177,7 @@ int main(int argc, char** argv) {
         }
         return run_interactive(choice, path, threads);
     }
-    if (asked_display) return usage_error("--display cannot be used with --png or --dump-cells", nullptr);
+    if (asked_display) return usage_error("--display cannot be used with --png, --gif or --dump-cells", nullptr);
     Display display = file_display(&files);
     int status = run_viewer(&viewer, path, threads, &display);
     if (status == 0 && files.failed) {

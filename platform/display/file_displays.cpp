@@ -1,6 +1,9 @@
 #include "platform/display/file_displays.h"
 
 #include "platform/display/atomic_file.h"
+#if MOS_HAVE_GIF
+#include "platform/display/gif_writer.h"
+#endif
 #include "platform/keyboard.h"
 
 namespace {
@@ -13,13 +16,23 @@ bool write_dump(FILE* stream, const CgaAdapter* adapter, std::string*) {
     return true;
 }
 
+int picture_width(const FileDisplay* target) { return target->aspect ? 200 * target->scale : SCREEN_WIDTH * target->scale; }
+int picture_height(const FileDisplay* target) { return target->aspect ? 150 * target->scale : SCREEN_HEIGHT * target->scale; }
+
 bool write_png(FILE* stream, const CgaAdapter* adapter, const FileDisplay* target, std::string* error) {
     ScreenImage screen;
     cga_screen(adapter, 0, &screen);
-    int width = target->aspect ? 200 * target->scale : SCREEN_WIDTH * target->scale;
-    int height = target->aspect ? 150 * target->scale : SCREEN_HEIGHT * target->scale;
-    return write_screen_png(stream, &screen, width, height, error);
+    return write_screen_png(stream, &screen, picture_width(target), picture_height(target), error);
 }
+
+#if MOS_HAVE_GIF
+bool write_gif(FILE* stream, const CgaAdapter* adapter, const FileDisplay* target, std::string* error) {
+    ScreenImage phases[2];
+    int frames = cga_has_blinking_cells(adapter) ? 2 : 1;
+    for (int phase = 0; phase < frames; ++phase) cga_screen(adapter, phase, &phases[phase]);
+    return write_screen_gif(stream, phases, frames, picture_width(target), picture_height(target), error);
+}
+#endif
 
 template <typename Write>
 bool write_file(const char* path, FileDisplay* target, Write write) {
@@ -33,8 +46,13 @@ int write_and_end(void* context, const CgaAdapter* adapter) {
     if (target->dump_path &&
         !write_file(target->dump_path, target, [&](FILE* f, std::string* e) { return write_dump(f, adapter, e); }))
         return KEY_ESC;
-    if (target->png_path)
-        write_file(target->png_path, target, [&](FILE* f, std::string* e) { return write_png(f, adapter, target, e); });
+    if (target->png_path &&
+        !write_file(target->png_path, target, [&](FILE* f, std::string* e) { return write_png(f, adapter, target, e); }))
+        return KEY_ESC;
+#if MOS_HAVE_GIF
+    if (target->gif_path)
+        write_file(target->gif_path, target, [&](FILE* f, std::string* e) { return write_gif(f, adapter, target, e); });
+#endif
     return KEY_ESC;
 }
 

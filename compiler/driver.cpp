@@ -1,10 +1,12 @@
 #include "compiler/driver.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include "compiler/input.h"
 #include "compiler/output.h"
@@ -52,6 +54,27 @@ static int report(int error, int status) {
     return status;
 }
 
+// Two names for one file (or one name twice): writing the compiled file
+// would empty the description before it is read.
+static bool names_the_input(FILE* input, const char* output_name) {
+    struct stat in_st, out_st;
+    return fstat(fileno(input), &in_st) == 0 && stat(output_name, &out_st) == 0 && in_st.st_dev == out_st.st_dev &&
+           in_st.st_ino == out_st.st_ino;
+}
+
+// The whole description: a regular file as it is, a pipe or a device up
+// to the limit.
+static int load_input(InputStream& in, FILE* input) {
+    struct stat st;
+    bool regular = fstat(fileno(input), &st) == 0 && S_ISREG(st.st_mode);
+    try {
+        if (regular && st.st_size > 0) in.bytes.reserve(static_cast<size_t>(st.st_size));
+        return stream_load(in, input, regular ? SIZE_MAX : MAX_STREAMED_INPUT);
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    }
+}
+
 int run_mossel(int argc, char** argv) {
     if (argc != 3) {
         std::puts("Usage: MOSSEL <input FN> <output FN>");
@@ -59,20 +82,23 @@ int run_mossel(int argc, char** argv) {
     }
     FILE* input = std::fopen(argv[1], "rb");
     if (!input) return report(errno, STATUS_INPUT);
+    if (names_the_input(input, argv[2])) {
+        std::printf("Error: the compiled scene file would overwrite the scene description");
+        return STATUS_OUTPUT;
+    }
     OutputStream out;
     out.file = std::fopen(argv[2], "wb");
     if (!out.file) return report(errno, STATUS_OUTPUT);
 
     InputStream in;
     int status = STATUS_COMPILED;
-    int error = 0;
-    try {
-        error = stream_load(in, input);
-    } catch (const std::bad_alloc&) {
-        error = ENOMEM;
-    }
+    int error = load_input(in, input);
     std::fclose(input);
-    if (error != 0) {
+    if (error == EFBIG) {
+        std::printf("Error: the scene description goes on past %zu MiB, the most read from a pipe or a device",
+                    MAX_STREAMED_INPUT >> 20);
+        status = STATUS_INPUT_TOO_LONG;
+    } else if (error != 0) {
         status = report(error, error == ENOMEM ? STATUS_OUT_OF_MEMORY : STATUS_INPUT);
     } else if (int shortage = compile_on_big_stack(in, out); shortage != 0) {
         status = report(shortage, STATUS_OUT_OF_MEMORY);

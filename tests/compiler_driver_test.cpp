@@ -254,9 +254,47 @@ TEST_F(Mossel, NestingDepth) {
     }
 }
 
+TEST_F(Mossel, OneFileAsInputAndOutputIsRefused) {
+    write_file(file("a.scene"), SCENE);
+    ASSERT_EQ(link(file("a.scene").c_str(), file("hard").c_str()), 0);
+    fs::create_symlink("a.scene", file("soft"));
+    fs::path before = fs::current_path();
+    fs::current_path(dir);
+    for (const std::string& output : {file("a.scene").string(), std::string("./a.scene"), file("hard").string(),
+                                      file("soft").string()}) {
+        Outcome r = run({file("a.scene"), output});
+        EXPECT_EQ(r.status, 3) << output;
+        EXPECT_EQ(r.out, "Error: the compiled scene file would overwrite the scene description");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(read_file(file("a.scene")), SCENE);
+    }
+    fs::current_path(before);
+}
+
+TEST_F(Mossel, EndlessInputStopsAtTheLimit) {
+    const std::string message = "Error: the scene description goes on past 64 MiB, the most read from a pipe or a device";
+    for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+        Outcome r = run({device, file("out.bin")});
+        EXPECT_EQ(r.status, 6) << device;
+        EXPECT_EQ(r.out, message);
+        EXPECT_EQ(r.err, "");
+    }
+    // Through a pipe: the limit itself is read, one byte past it is not.
+    std::string blanks(64ul << 20, ' ');
+    EXPECT_EQ(run({"/dev/stdin", file("out.bin")}, blanks + SCENE).status, 6);
+    blanks.replace(blanks.size() - SCENE.size(), SCENE.size(), SCENE);
+    EXPECT_EQ(run({"/dev/stdin", file("out.bin")}, blanks).status, 0);
+    EXPECT_EQ(read_file(file("out.bin")).size(), 54u);
+    // A regular file is read whole, whatever its size.
+    write_file(file("big.scene"), blanks + blanks);
+    EXPECT_EQ(run({file("big.scene"), file("big.bin")}).status, 0);
+    EXPECT_EQ(read_file(file("big.bin")), read_file(file("out.bin")));
+}
+
 #ifndef __SANITIZE_ADDRESS__  // the sanitizers reserve more address space than any limit allows
 TEST_F(Mossel, RunningOutOfMemoryIsReported) {
-    address_space_limit = 300ul << 20;
+    // Too little to hold the most that is read from a device.
+    address_space_limit = 80ul << 20;
     // An input without end fills any memory.
     Outcome r = run({"/dev/zero", file("out.bin")});
     EXPECT_EQ(r.status, 5);

@@ -23,7 +23,15 @@ TEST(ChooseDisplay, FollowsTheOptionThenTheTerminalThenTheWindowSystem) {
         {"window asked in a terminal", {"window", true, true, ":0", nullptr, true}, DisplayChoice::WINDOW},
         {"window asked, not built", {"window", true, true, ":0", nullptr, false}, DisplayChoice::WINDOW_NOT_BUILT},
         {"window asked, no X", {"window", true, true, nullptr, nullptr, true}, DisplayChoice::NO_WINDOW_SYSTEM},
-        {"terminal asked, piped", {"terminal", false, true, ":0", nullptr, true}, DisplayChoice::NO_TERMINAL},
+        {"output redirected, no window system", {nullptr, true, false, nullptr, nullptr, true},
+         DisplayChoice::OUTPUT_NOT_TERMINAL},
+        {"input redirected, X, no window built", {nullptr, false, true, ":0", nullptr, false},
+         DisplayChoice::INPUT_NOT_TERMINAL},
+        {"terminal asked, input piped", {"terminal", false, true, ":0", nullptr, true},
+         DisplayChoice::INPUT_NOT_TERMINAL},
+        {"terminal asked, output redirected", {"terminal", true, false, ":0", nullptr, true},
+         DisplayChoice::OUTPUT_NOT_TERMINAL},
+        {"terminal asked, no terminal", {"terminal", false, false, ":0", nullptr, true}, DisplayChoice::NO_TERMINAL},
         {"terminal asked", {"terminal", true, true, nullptr, nullptr, false}, DisplayChoice::TERMINAL},
         {"a name that is no display", {"tty", true, true, nullptr, nullptr, true}, DisplayChoice::UNKNOWN_NAME},
     };
@@ -31,13 +39,17 @@ TEST(ChooseDisplay, FollowsTheOptionThenTheTerminalThenTheWindowSystem) {
 }
 
 TEST(ChooseDisplay, EveryRefusalHasItsLineAndNoNewline) {
-    for (DisplayChoice choice : {DisplayChoice::NONE, DisplayChoice::UNKNOWN_NAME, DisplayChoice::NO_TERMINAL,
-                                 DisplayChoice::WINDOW_NOT_BUILT, DisplayChoice::NO_WINDOW_SYSTEM}) {
+    for (DisplayChoice choice :
+         {DisplayChoice::NONE, DisplayChoice::UNKNOWN_NAME, DisplayChoice::NO_TERMINAL,
+          DisplayChoice::OUTPUT_NOT_TERMINAL, DisplayChoice::INPUT_NOT_TERMINAL, DisplayChoice::WINDOW_NOT_BUILT,
+          DisplayChoice::NO_WINDOW_SYSTEM}) {
         const char* line = display_choice_problem(choice);
         ASSERT_NE(line, nullptr);
         EXPECT_EQ(std::string(line).find('\n'), std::string::npos);
     }
     EXPECT_NE(std::string(display_choice_problem(DisplayChoice::NONE)).find("--png"), std::string::npos);
+    EXPECT_NE(std::string(display_choice_problem(DisplayChoice::OUTPUT_NOT_TERMINAL)).find("--png -"),
+              std::string::npos);
     EXPECT_EQ(display_choice_problem(DisplayChoice::TERMINAL), nullptr);
     EXPECT_EQ(display_choice_problem(DisplayChoice::WINDOW), nullptr);
 }

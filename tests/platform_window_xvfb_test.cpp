@@ -195,6 +195,20 @@ TEST_F(WindowViewer, BlinkingHalvesAlternateInTheWindow) {
     EXPECT_EQ(wait_exit(), 0);
 }
 
+// As in the terminal: the signal closes the window and ends the viewer by
+// that signal, not as if Esc had been pressed.
+TEST_F(WindowViewer, EndingSignalsCloseTheWindowAndEndByTheSignal) {
+    write_bytes(folder / "scene.mos", sphere_scene());
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        start_viewer(folder / "scene.mos");
+        XWindowAttributes at;
+        ASSERT_NE(find_window(&at), 0u) << read_text(folder / "log");
+        kill(viewer, signal_number);
+        EXPECT_EQ(wait_exit(), 128 + signal_number) << strsignal(signal_number);
+        EXPECT_EQ(read_text(folder / "log"), "");
+    }
+}
+
 } // namespace
 
 #else

@@ -1,6 +1,7 @@
 // mosview from the outside: exit statuses, refusals and what it writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -270,12 +271,20 @@ TEST_F(StartupTest, WindowWithoutAWindowSystemFailsAtOnce) {
     const char* saved = std::getenv("DISPLAY");
     std::string restore = saved ? saved : "";
     setenv("DISPLAY", ":93", 1);
-    ProgramRun run = run_program("/usr/bin/timeout", {"20", MOSVIEW, "--display", "window", scene});
+    // The leak checker of a sanitized build would count what the system's
+    // libraries keep after a failed start (D-Bus's connection).
+    ProgramRun run = run_program("/usr/bin/env", {"ASAN_OPTIONS=detect_leaks=0", "/usr/bin/timeout", "20", MOSVIEW,
+                                                  "--display", "window", scene});
     if (saved) setenv("DISPLAY", restore.c_str(), 1);
     else unsetenv("DISPLAY");
-    EXPECT_NE(run.status, 0);
     EXPECT_NE(run.status, 124) << "still waiting after 20 s";
-    EXPECT_NE(run.err.find("mosview: "), std::string::npos) << run.err;
+    // No display: as on the command line. One line of ours, no library's.
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("mosview: ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+#if MOS_HAVE_SDL
+    EXPECT_NE(run.err.find("DISPLAY=:93"), std::string::npos) << run.err;
+#endif
 }
 
 } // namespace

@@ -40,9 +40,10 @@ constexpr const char* HELP =
     "\n"
     "Keys: Esc ends; any other key draws the picture again.\n"
     "\n"
-    "Exit status: 0 done; 1 bad command line or no display; 2 file not found; 3 path not found;\n"
-    "4 no file handle left; 5 access denied; 11 the scene program is malformed;\n"
-    "29 an output file or the display could not be written.\n";
+    "Exit status: 0 done; 1 bad command line or no display; 2 no scene named, or file not found;\n"
+    "3 path not found; 4 no file handle left; 5 access denied or a folder; 11 the scene program\n"
+    "is malformed; 29 an output file or the display could not be written. SIGINT, SIGTERM and\n"
+    "SIGHUP end it by the signal, after giving the terminal back or closing the window.\n";
 
 int usage_error(const char* message, const char* detail, int status = EXIT_USAGE) {
     if (message) std::fprintf(stderr, "mosview: %s%s\n", message, detail ? detail : "");
@@ -99,17 +100,20 @@ int run_interactive(DisplayChoice choice, const char* path, int threads) {
     int status = run_viewer(&viewer, path, threads, &display);
     terminal_display_close(&terminal);
     bool failed = terminal.failed;
+    bool could_not_open = terminal.could_not_open;
     const std::string* error = &terminal.error;
 #if MOS_HAVE_SDL
     window_display_close(&window);
     if (window.failed) {
         failed = true;
+        could_not_open = window.could_not_open;
         error = &window.error;
     }
 #endif
     if (status == 0 && failed) {
         std::fprintf(stderr, "mosview: %s\n", error->c_str());
-        return EXIT_WRITE_FAULT;
+        // A display that never opened is no display: as on the command line.
+        return could_not_open ? EXIT_USAGE : EXIT_WRITE_FAULT;
     }
     return status;
 }

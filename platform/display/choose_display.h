@@ -3,7 +3,19 @@
 // graphical session and the window display is built.
 #pragma once
 
-enum class DisplayChoice { TERMINAL, WINDOW, NONE, UNKNOWN_NAME, NO_TERMINAL, WINDOW_NOT_BUILT, NO_WINDOW_SYSTEM };
+// NO_TERMINAL: neither standard input nor output is a terminal; OUTPUT_ and
+// INPUT_NOT_TERMINAL: one of them is, and the other is not.
+enum class DisplayChoice {
+    TERMINAL,
+    WINDOW,
+    NONE,
+    UNKNOWN_NAME,
+    NO_TERMINAL,
+    OUTPUT_NOT_TERMINAL,
+    INPUT_NOT_TERMINAL,
+    WINDOW_NOT_BUILT,
+    NO_WINDOW_SYSTEM
+};
 
 struct DisplaySetting {
     const char* asked = nullptr;  // the --display value, or null

@@ -15,7 +15,7 @@ bool ensure_entered(TerminalDisplay* display) {
     if (display->failed) return false;
     if (terminal_entered()) return true;
     if (!terminal_enter(display->input_fd, display->output_fd, &display->error)) {
-        display->failed = true;
+        display->failed = display->could_not_open = true;
         return false;
     }
     forget_cells(&display->shown);

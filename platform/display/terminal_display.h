@@ -14,7 +14,8 @@ struct TerminalDisplay {
     int input_fd = 0, output_fd = 1;
     ColourDepth depth = ColourDepth::ANSI_16;
     bool failed = false;
-    std::string error;  // why the terminal could not be used, when failed
+    bool could_not_open = false;  // failed before the terminal was taken over
+    std::string error;            // why the terminal could not be used, when failed
 
     // What is on the terminal now, and where the picture lies on it.
     PictureLayout layout;

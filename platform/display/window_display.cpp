@@ -1,5 +1,13 @@
 #include "platform/display/window_display.h"
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
 #include "platform/display/sdl_library.h"
 #include "platform/display/window_keys.h"
 #include "platform/keyboard.h"
@@ -8,43 +16,132 @@ namespace {
 
 const SdlLibrary* sdl = nullptr;
 
-bool ensure_open(WindowDisplay* d) {
-    if (d->failed) return false;
-    if (d->window) return true;
-    std::string why;
-    sdl = sdl_library(&why);
-    if (!sdl) {
-        d->failed = true;
-        d->error = "cannot open a window: " + why;
-        return false;
+// Ctrl-C, SIGTERM and SIGHUP end the viewer by the signal, as they do in
+// the terminal, but only once the window is closed: SDL may not be called
+// from a handler, so the handler only notes the signal, and the waits look
+// at least every WAKE_MS.
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int SIGNAL_COUNT = sizeof ENDING_SIGNALS / sizeof ENDING_SIGNALS[0];
+constexpr int WAKE_MS = 50;
+volatile sig_atomic_t signal_noted = 0;
+struct sigaction previous_actions[SIGNAL_COUNT];
+bool handlers_installed = false;
+
+void note_signal(int signal_number) { signal_noted = signal_number; }
+
+void install_signal_handlers() {
+    struct sigaction action{};
+    action.sa_handler = note_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int i = 0; i < SIGNAL_COUNT; ++i) sigaction(ENDING_SIGNALS[i], &action, &previous_actions[i]);
+    handlers_installed = true;
+}
+
+void remove_signal_handlers() {
+    if (!handlers_installed) return;
+    for (int i = 0; i < SIGNAL_COUNT; ++i) sigaction(ENDING_SIGNALS[i], &previous_actions[i], nullptr);
+    handlers_installed = false;
+}
+
+// A noted signal closes the window and ends the process by that signal.
+void end_if_signalled(WindowDisplay* d) {
+    int signal_number = signal_noted;
+    if (signal_number == 0) return;
+    window_display_close(d);
+    signal(signal_number, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal_number);
+}
+
+// While SDL and the libraries under it look for a window system they may
+// print their own words on standard error; the viewer says one line of its
+// own instead.
+int silence_stderr() {
+    std::fflush(stderr);
+    int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+    return saved;
+}
+
+void restore_stderr(int saved) {
+    if (saved < 0) return;
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+}
+
+// The window systems the environment names, in the order SDL tries them:
+// only a window someone can see. Without a list SDL falls back to its
+// offscreen driver when no window system answers, and the viewer would
+// wait for keys from an invisible window. SDL_VIDEODRIVER still wins.
+std::string named_window_systems(std::string* where) {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string drivers;
+    if (x && *x) {
+        drivers = "x11";
+        *where = std::string("DISPLAY=") + x;
     }
+    if (wayland && *wayland) {
+        drivers += drivers.empty() ? "wayland" : ",wayland";
+        *where += (where->empty() ? "WAYLAND_DISPLAY=" : " or WAYLAND_DISPLAY=") + std::string(wayland);
+    }
+    return drivers.empty() ? "x11,wayland" : drivers;
+}
+
+bool open_window(WindowDisplay* d) {
+    std::string where;
+    std::string drivers = named_window_systems(&where);
     sdl->SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    // Only a window someone can see: without this SDL falls back to its
-    // offscreen driver when no window system answers, and the viewer would
-    // wait for keys from an invisible window. SDL_VIDEODRIVER still wins.
-    sdl->SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    sdl->SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (sdl->SDL_Init(SDL_INIT_VIDEO) != 0) {
-        d->failed = true;
-        d->error = std::string("cannot open a window: ") + sdl->SDL_GetError();
+        d->error = "cannot open a window: no window system answers" + (where.empty() ? "" : " at " + where) +
+                   "; use --display terminal or --png FILE";
         return false;
     }
     d->started = true;
     d->window = sdl->SDL_CreateWindow(d->title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, WINDOW_WIDTH,
-                                 WINDOW_HEIGHT, SDL_WINDOW_RESIZABLE);
+                                      WINDOW_HEIGHT, SDL_WINDOW_RESIZABLE);
     if (d->window) d->renderer = sdl->SDL_CreateRenderer(d->window, -1, 0);
     if (d->renderer) {
         // The renderer keeps the 4:3 shape, with black bars where the
         // window's shape differs.
         sdl->SDL_RenderSetLogicalSize(d->renderer, WINDOW_WIDTH, WINDOW_HEIGHT);
         d->texture = sdl->SDL_CreateTexture(d->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                       SCREEN_WIDTH, SCREEN_HEIGHT);
+                                            SCREEN_WIDTH, SCREEN_HEIGHT);
     }
     if (!d->texture) {
-        d->error = std::string("cannot open a window: ") + sdl->SDL_GetError();
+        d->error = std::string("cannot open a window: the window system refused one (") + sdl->SDL_GetError() + ")";
         window_display_close(d);
-        d->failed = true;
         return false;
     }
+    return true;
+}
+
+bool ensure_open(WindowDisplay* d) {
+    if (d->failed) return false;
+    if (d->window) return true;
+    std::string why;
+    sdl = sdl_library(&why);
+    if (!sdl) {
+        d->failed = d->could_not_open = true;
+        d->error = "cannot open a window: SDL2 cannot be loaded (" + why + "); use --display terminal or --png FILE";
+        return false;
+    }
+    int saved = silence_stderr();
+    bool opened = open_window(d);
+    restore_stderr(saved);
+    if (!opened) {
+        d->failed = d->could_not_open = true;
+        return false;
+    }
+    install_signal_handlers();
     return true;
 }
 
@@ -94,6 +191,7 @@ void keep_events(WindowDisplay* d) {
 void show_progress(void* context, const CgaAdapter* adapter, int rows_done) {
     auto* d = static_cast<WindowDisplay*>(context);
     if (rows_done >= SCREEN_HEIGHT || !ensure_open(d)) return;
+    end_if_signalled(d);
     keep_events(d);
     if (!pace_progress_due(&d->pace, steady_now_ms())) return;
     copy_finished_rows(adapter, rows_done, &d->building);
@@ -110,11 +208,14 @@ int next_key(WindowDisplay* d, const CgaAdapter* adapter) {
     }
     bool blinking = cga_has_blinking_cells(adapter);
     for (;;) {
+        end_if_signalled(d);
+        int wait_ms = WAKE_MS;
+        if (blinking) wait_ms = std::min(wait_ms, static_cast<int>(ms_until_blink_change(steady_now_ms())));
         SDL_Event event;
-        int got = blinking ? sdl->SDL_WaitEventTimeout(&event, static_cast<int>(ms_until_blink_change(steady_now_ms())))
-                           : sdl->SDL_WaitEvent(&event);
         int code = 0;
-        EventMeaning meaning = got ? take_event(event, &code) : EventMeaning::REDRAW;
+        EventMeaning meaning = EventMeaning::NOTHING;
+        if (sdl->SDL_WaitEventTimeout(&event, wait_ms)) meaning = take_event(event, &code);
+        else if (blinking) meaning = EventMeaning::REDRAW;
         if (meaning == EventMeaning::KEY) return code;
         if (meaning == EventMeaning::REDRAW) present(d, adapter);
     }
@@ -138,6 +239,7 @@ Display window_display(WindowDisplay* display) {
 }
 
 void window_display_close(WindowDisplay* d) {
+    remove_signal_handlers();
     if (!sdl) return;
     if (d->texture) sdl->SDL_DestroyTexture(d->texture);
     if (d->renderer) sdl->SDL_DestroyRenderer(d->renderer);

@@ -18,7 +18,8 @@ inline constexpr int WINDOW_HEIGHT = 600;  // 6 x 100: as on the monitor
 struct WindowDisplay {
     const char* title = "mosview";
     bool failed = false;
-    std::string error;  // why no window could be opened, when failed
+    bool could_not_open = false;  // failed before any window was shown
+    std::string error;            // why, when failed
 
     bool started = false;  // SDL's video is up
     SDL_Window* window = nullptr;
@@ -33,7 +34,8 @@ struct WindowDisplay {
 };
 
 // The window opens at the first drawing, so that a scene file that cannot
-// be read opens none; Esc closes it.
+// be read opens none; Esc closes it. While it is open, SIGINT, SIGTERM and
+// SIGHUP close it and then end the process by the signal.
 Display window_display(WindowDisplay* display);
 
 void window_display_close(WindowDisplay* display);

@@ -21,7 +21,8 @@ struct EndsThrow {
 
 }  // namespace
 
-int compile_in_memory(const void* text, size_t size, std::vector<uint8_t>* out) {
+int compile_in_memory(const void* text, size_t size, std::vector<uint8_t>* out, ReadTrace* trace,
+                      CompileReport* report) {
     out->clear();
     char* buffer = nullptr;
     size_t length = 0;
@@ -29,12 +30,18 @@ int compile_in_memory(const void* text, size_t size, std::vector<uint8_t>* out) 
     stream.file = open_memstream(&buffer, &length);
     if (!stream.file) return STATUS_OUT_OF_MEMORY;
     int status = STATUS_COMPILED;
+    InputStream in;
     try {
         EndsThrow guard;
-        InputStream in = stream_from_text(text, size);
+        in = stream_from_text(text, size);
+        in.trace = trace;
         compile_scene(in, stream);
     } catch (const CompileEnded& end) {
         status = end.status;
+        if (report) {
+            report->stopped_at = in.end_seen ? in.position : in.position - 1;
+            report->message.assign(end.message.text, end.message.size);
+        }
     } catch (const std::bad_alloc&) {
         status = STATUS_OUT_OF_MEMORY;
     }

@@ -20,8 +20,9 @@ static void write_all(int fd, const char* text, size_t size) {
 
 constinit thread_local bool ends_throw = false;
 
-void end_on_console(const char* line, int status) {
-    if (ends_throw) throw CompileEnded{status};
+void end_on_console(const char* line, int status, const EndMessage& message) {
+    if (ends_throw) throw CompileEnded{status, message};
+    std::fwrite(message.text, 1, message.size, stdout);
     std::fflush(nullptr);
     // O_NOCTTY: writing the line must not make a terminal ours.
     int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -31,5 +32,12 @@ void end_on_console(const char* line, int status) {
 }
 
 void abnormal_end() { end_on_console("ABNORMAL TERMINATION\r\n", ABNORMAL_END_STATUS); }
+
+void abnormal_end_expecting(int expected, int got) {
+    EndMessage message;
+    int size = std::snprintf(message.text, sizeof message.text, "Expected %c, got %c\n", expected, got);
+    message.size = static_cast<size_t>(size);
+    end_on_console("ABNORMAL TERMINATION\r\n", ABNORMAL_END_STATUS, message);
+}
 
 void stack_overflow_end() { end_on_console("Stack Overflow!\r\n", STACK_OVERFLOW_STATUS); }

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <pthread.h>
 #include <sys/stat.h>
 
 #include "compiler/input.h"
@@ -22,30 +21,20 @@ struct CompileJob {
 
 }  // namespace
 
-static void* compile_job(void* arg) {
+static void compile_job(void* arg) {
     auto* job = static_cast<CompileJob*>(arg);
     try {
         compile_scene(*job->in, *job->out);
     } catch (const std::bad_alloc&) {
         job->out_of_memory = true;
     }
-    return nullptr;
 }
 
-// Runs compile_scene on a thread of its own whose stack is sized for the
-// deepest nesting allowed. Gives 0, or the errno of what ran out: memory,
-// or the resources for the thread itself.
+// Gives 0, or the errno of what ran out: memory, or the resources for the
+// compiling thread itself.
 static int compile_on_big_stack(InputStream& in, OutputStream& out) {
     CompileJob job{&in, &out, false};
-    pthread_attr_t attr;
-    pthread_t thread;
-    int error = pthread_attr_init(&attr);
-    if (error != 0) return error;
-    error = pthread_attr_setstacksize(&attr, COMPILE_STACK_SIZE);
-    if (error == 0) error = pthread_create(&thread, &attr, compile_job, &job);
-    pthread_attr_destroy(&attr);
-    if (error != 0) return error;
-    pthread_join(thread, nullptr);
+    if (int error = run_on_compile_stack(compile_job, &job); error != 0) return error;
     return job.out_of_memory ? ENOMEM : 0;
 }
 
@@ -62,9 +51,7 @@ static bool names_the_input(FILE* input, const char* output_name) {
            in_st.st_ino == out_st.st_ino;
 }
 
-// The whole description: a regular file as it is, a pipe or a device up
-// to the limit.
-static int load_input(InputStream& in, FILE* input) {
+int load_input(InputStream& in, FILE* input) {
     struct stat st;
     bool regular = fstat(fileno(input), &st) == 0 && S_ISREG(st.st_mode);
     try {

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+
+#include "compiler/compile_stack.h"
 
 inline constexpr int STATUS_COMPILED = 0;
 inline constexpr int STATUS_USAGE = 1;
@@ -15,11 +18,11 @@ inline constexpr int STATUS_INPUT_TOO_LONG = 6;
 // much of it is read. A regular file is read whole, whatever its size.
 inline constexpr size_t MAX_STREAMED_INPUT = 64ul << 20;
 
-// Stack of the compiling thread: compile_object recurses once per nesting
-// level, and MAX_NESTING_DEPTH levels must fit with room to spare. A level
-// takes about 100 bytes optimised and about 360 with the sanitizers, so the
-// deepest nesting needs 1-4 MB; 64 MB leaves a wide margin for the leaf
-// calls (number conversion, printf) and for other compilers' frames.
-inline constexpr unsigned long COMPILE_STACK_SIZE = 64ul << 20;
+struct InputStream;
+
+// Reads the whole description from `input`: a regular file as it is, a
+// pipe or a device up to MAX_STREAMED_INPUT. Gives 0, or the errno of what
+// failed (EFBIG past the limit, ENOMEM when memory ran out).
+int load_input(InputStream& in, FILE* input);
 
 int run_mossel(int argc, char** argv);

@@ -12,11 +12,15 @@
 #include <cstdio>
 #include <vector>
 
+struct ReadTrace;
+
 struct InputStream {
     std::vector<uint8_t> bytes;
     size_t position = 0;
     // Set by a read that meets the end; cleared by a push-back or a seek.
     bool end_seen = false;
+    // Where the reader notes what it reads (compiler/trace.h); none in mossel.
+    ReadTrace* trace = nullptr;
 };
 
 // The next byte (0-255), or -1 at the end of the input, every time it is called there.

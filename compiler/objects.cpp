@@ -1,10 +1,12 @@
 #include "compiler/objects.h"
 
-#include <cstring>
+#include <cstdio>
 
 #include "compiler/console.h"
+#include "compiler/keys.h"
 #include "compiler/numbers.h"
 #include "compiler/reader.h"
+#include "compiler/trace.h"
 
 uint16_t material_colour(float value) {
     return static_cast<uint8_t>(truncate_to_int16(value));
@@ -58,41 +60,46 @@ static void compile_material(InputStream& in, OutputStream& out, int depth) {
     write_word(out, OP_MATERIAL_END);
 }
 
-enum class ObjectKind { none, sphere, cube, union_, intersection, modulus, material };
-
-static ObjectKind object_kind(const char* key) {
-    static const struct {
-        const char* key;
-        ObjectKind kind;
-    } keys[] = {
-        {"Sphere", ObjectKind::sphere},   {"Cube", ObjectKind::cube},
-        {"Union", ObjectKind::union_},    {"Intersection", ObjectKind::intersection},
-        {"Modulus", ObjectKind::modulus}, {"Material", ObjectKind::material},
-    };
-    for (const auto& k : keys)
-        if (std::strcmp(key, k.key) == 0) return k.kind;
-    return ObjectKind::none;
+// Notes an object's start or end with the output offset it has reached. Asks
+// the stream for its position only when tracing: mossel's own output may be
+// a pipe.
+static void note_object(InputStream& in, OutputStream& out, TraceStep step, int depth, SceneKey key) {
+    if (!in.trace) return;
+    long written = std::ftell(out.file);
+    trace_note(in, {.step = step, .at = in.position, .depth = depth, .key = key,
+                    .out_at = written < 0 ? 0 : static_cast<size_t>(written)});
 }
 
 bool compile_object(InputStream& in, OutputStream& out, int depth) {
-    if (depth > MAX_NESTING_DEPTH) stack_overflow_end();
+    if (depth > MAX_NESTING_DEPTH) {
+        trace_note(in, {.step = TraceStep::overflow, .at = in.position - 1, .depth = depth});
+        stack_overflow_end();
+    }
+    trace_note(in, {.step = TraceStep::search, .at = in.position, .depth = depth});
     for (;;) {
-        ObjectKind kind;
+        SceneKey kind;
         {
             // The key is dropped before any child is compiled, so a deep
             // nesting holds no key buffers.
             OwnedText key = read_key(in);
             if (stream_at_end(in)) return false;
-            kind = key ? object_kind(key.get()) : ObjectKind::none;
+            kind = key ? scene_key(key.get()) : SceneKey::none;
         }
+        if (!is_object_key(kind)) {
+            skip_value(in);
+            continue;
+        }
+        note_object(in, out, TraceStep::object, depth, kind);
         switch (kind) {
-        case ObjectKind::none: skip_value(in); continue;
-        case ObjectKind::sphere: compile_sphere(in, out); return true;
-        case ObjectKind::cube: compile_cube(in, out); return true;
-        case ObjectKind::union_: compile_pair(in, out, depth, OP_UNION); return true;
-        case ObjectKind::intersection: compile_pair(in, out, depth, OP_INTERSECTION); return true;
-        case ObjectKind::modulus: compile_modulus(in, out, depth); return true;
-        case ObjectKind::material: compile_material(in, out, depth); return true;
+        case SceneKey::sphere: compile_sphere(in, out); break;
+        case SceneKey::cube: compile_cube(in, out); break;
+        case SceneKey::union_: compile_pair(in, out, depth, OP_UNION); break;
+        case SceneKey::intersection: compile_pair(in, out, depth, OP_INTERSECTION); break;
+        case SceneKey::modulus: compile_modulus(in, out, depth); break;
+        case SceneKey::material: compile_material(in, out, depth); break;
+        default: break;
         }
+        note_object(in, out, TraceStep::object_end, depth, kind);
+        return true;
     }
 }

@@ -1,10 +1,10 @@
 #include "compiler/reader.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "compiler/console.h"
 #include "compiler/numbers.h"
+#include "compiler/trace.h"
 
 // The blanks and digits of the "C" locale, whatever locale is in force.
 static bool is_blank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -23,9 +23,8 @@ void unread_char(InputStream& in) { stream_step_back(in); }
 int expect_char(InputStream& in, int c) {
     int g = next_token_char(in);
     if (g == c) return c;
-    // %c writes the end of input (-1) as the byte 0xFF.
-    std::printf("Expected %c, got %c\n", c, g);
-    abnormal_end();
+    trace_note(in, {.step = TraceStep::fatal, .at = offset_of_read(in, g), .byte = g, .expected = c});
+    abnormal_end_expecting(c, g);
 }
 
 OwnedText read_key(InputStream& in) {
@@ -35,14 +34,20 @@ OwnedText read_key(InputStream& in) {
         unread_char(in);
         return nullptr;
     }
+    size_t at = in.position - 1;
     TextBuffer text = text_start();
     for (;;) {
         text_make_room(text);
         int b = stream_getc(in);
-        if (b < 0) return nullptr;  // the indicator is set: the input is exhausted
+        if (b < 0) {
+            // The indicator is set: the input is exhausted.
+            trace_note(in, {.step = TraceStep::key_cut, .at = at});
+            return nullptr;
+        }
         text.data.get()[text.length] = static_cast<char>(b);
         if (b == '"') {
             text.data.get()[text.length] = '\0';
+            trace_note(in, {.step = TraceStep::key, .at = at, .end = in.position, .text = text.data.get()});
             return std::move(text.data);
         }
         ++text.length;
@@ -52,6 +57,7 @@ OwnedText read_key(InputStream& in) {
 float read_number(InputStream& in) {
     TextBuffer text = text_start();
     int c = next_token_char(in);
+    size_t at = offset_of_read(in, c);
     if (c == '-') {
         text.data.get()[0] = '-';
         text.length = 1;
@@ -70,24 +76,35 @@ float read_number(InputStream& in) {
         ++text.length;
     }
     text.data.get()[text.length] = '\0';
-    return nearest_float(number_text_value(text.data.get()));
+    float number = nearest_float(number_text_value(text.data.get()));
+    trace_note(in, {.step = TraceStep::number, .at = at, .end = in.position, .number = number});
+    return number;
 }
 
 void read_value(InputStream& in, Vec3& v) {
     std::memset(&v, 0, sizeof v);
     int c = next_token_char(in);
+    size_t at = offset_of_read(in, c);
     if (c == '(') {
         float* component[3] = {&v.x, &v.y, &v.z};
-        for (float* target : component) {
-            *target = read_number(in);
+        for (int i = 0; i < 3; ++i) {
+            *component[i] = read_number(in);
             int s = next_token_char(in);
-            if (s == ')') return;
-            if (s != ',') abnormal_end();
+            if (s == ')') {
+                trace_note(in, {.step = TraceStep::value, .at = at, .end = in.position, .numbers = i + 1, .value = v});
+                return;
+            }
+            if (s != ',') {
+                trace_note(in, {.step = TraceStep::fatal, .at = offset_of_read(in, s), .byte = s, .expected = ','});
+                abnormal_end();
+            }
         }
+        trace_note(in, {.step = TraceStep::value, .at = at, .end = in.position, .numbers = 3, .cut = true, .value = v});
         return;
     }
     if (c >= 0) unread_char(in);
     v.x = read_number(in);
+    trace_note(in, {.step = TraceStep::value, .at = at, .end = in.position, .value = v});
 }
 
 // Reads on to the character `close`, or to the end of the input.
@@ -98,8 +115,22 @@ static void skip_to(InputStream& in, int close) {
     }
 }
 
+// Reads on past the right brace that closes a block whose left brace was
+// just read, or to the end of the input.
+static void skip_block(InputStream& in) {
+    long depth = 1;
+    while (depth > 0) {
+        int d = next_token_char(in);
+        if (d < 0) return;
+        if (d == '"') skip_to(in, '"');
+        else if (d == '{') ++depth;
+        else if (d == '}') --depth;
+    }
+}
+
 void skip_value(InputStream& in) {
     int c = next_token_char(in);
+    size_t at = offset_of_read(in, c);
     if (is_digit(c)) {
         (void)read_number(in);
     } else if (c == '"') {
@@ -107,13 +138,7 @@ void skip_value(InputStream& in) {
     } else if (c == '(') {
         skip_to(in, ')');
     } else if (c == '{') {
-        long depth = 1;
-        while (depth > 0) {
-            int d = next_token_char(in);
-            if (d < 0) return;
-            if (d == '"') skip_to(in, '"');
-            else if (d == '{') ++depth;
-            else if (d == '}') --depth;
-        }
+        skip_block(in);
     }
+    trace_note(in, {.step = TraceStep::skipped, .at = at, .end = in.position, .byte = c});
 }

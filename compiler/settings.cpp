@@ -2,11 +2,12 @@
 
 #include <bit>
 #include <cmath>
-#include <cstring>
 
+#include "compiler/keys.h"
 #include "compiler/numbers.h"
 #include "compiler/objects.h"
 #include "compiler/reader.h"
+#include "compiler/trace.h"
 
 namespace {
 
@@ -35,22 +36,28 @@ static bool is_nonzero(float value) { return (std::bit_cast<uint32_t>(value) & 0
 
 static void apply_setting(InputStream& in, Settings& s, const char* key) {
     Vec3 value;
-    if (std::strcmp(key, "Camera Position") == 0) {
-        read_value(in, s.position);
-    } else if (std::strcmp(key, "Camera Direction") == 0) {
+    switch (scene_key(key)) {
+    case SceneKey::camera_position: read_value(in, s.position); break;
+    case SceneKey::camera_direction:
         read_value(in, s.vector);
         s.target = false;
-    } else if (std::strcmp(key, "Camera Target") == 0) {
+        break;
+    case SceneKey::camera_target:
         read_value(in, s.vector);
         s.target = true;
-    } else if (std::strcmp(key, "CGA Blink") == 0) {
+        break;
+    case SceneKey::cga_blink:
         read_value(in, value);
         if (is_nonzero(value.x)) s.flags |= FLAG_BLINK;
-    } else if (std::strcmp(key, "Background") == 0) {
+        break;
+    case SceneKey::background:
         read_value(in, value);
         s.flags |= background_bits(value.x);
+        break;
+    default:
+        // Any other key is dropped; its value comes next as a token that is not a key.
+        break;
     }
-    // Any other key is dropped; its value comes next as a token that is not a key.
 }
 
 static Settings read_settings(InputStream& in) {
@@ -77,6 +84,7 @@ void compile_scene(InputStream& in, OutputStream& out) {
     }
     write_scene_header(out, SceneHeader{s.flags, s.position, normalized_direction(v)});
     stream_rewind(in);
+    trace_note(in, {.step = TraceStep::object_pass});
     (void)compile_object(in, out);
     write_word(out, OP_END);
 }

@@ -1,0 +1,14 @@
+// A thread whose stack holds the deepest nesting the compiler allows, for
+// every program that compiles a whole description (mossel, moscheck).
+#pragma once
+
+// Stack of the compiling thread: compile_object recurses once per nesting
+// level, and MAX_NESTING_DEPTH levels must fit with room to spare. A level
+// takes about 100 bytes optimised and about 360 with the sanitizers, so the
+// deepest nesting needs 1-4 MB; 64 MB leaves a wide margin for the leaf
+// calls (number conversion, printf) and for other compilers' frames.
+inline constexpr unsigned long COMPILE_STACK_SIZE = 64ul << 20;
+
+// Runs job(arg) on a thread of its own with a stack of COMPILE_STACK_SIZE
+// and waits for it. Gives 0, or the errno of what the thread could not get.
+int run_on_compile_stack(void (*job)(void*), void* arg);

@@ -2,11 +2,13 @@
 // a compiled file must be a header and one object in postfix form that the
 // viewer's load-time check accepts, unless the object needs more than the
 // viewer's stacks hold or the file is larger than the viewer loads (the
-// compiler checks neither).
+// compiler checks neither). The scene checker must give its verdict: one
+// error exactly when the compile ends early, at the character it stopped at.
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "checker/check_scene.h"
 #include "compiler/compile_memory.h"
 #include "compiler/console.h"
 #include "compiler/driver.h"
@@ -46,11 +48,28 @@ void check_compiled(const std::vector<uint8_t>& file) {
     }
 }
 
+void check_checker(const uint8_t* data, size_t size, int status, const CompileReport& report) {
+    SceneCheck check = check_scene(data, size);
+    FUZZ_CHECK(check.status == status, "checker's compile %d, mossel's %d", check.status, status);
+    size_t errors = 0, error_at = 0;
+    for (const Diagnostic& d : check.diagnostics) {
+        FUZZ_CHECK(d.at <= size, "%s at %zu of %zu", d.message.c_str(), d.at, size);
+        if (d.severity == Severity::error) {
+            ++errors;
+            error_at = d.at;
+        }
+    }
+    bool ends_early = status == ABNORMAL_END_STATUS || status == STACK_OVERFLOW_STATUS;
+    FUZZ_CHECK(errors == (ends_early ? 1u : 0u), "%zu errors for status %d", errors, status);
+    if (ends_early) FUZZ_CHECK(error_at == report.stopped_at, "error at %zu, stopped at %zu", error_at, report.stopped_at);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> file;
-    int status = compile_in_memory(data, size, &file);
+    CompileReport report;
+    int status = compile_in_memory(data, size, &file, nullptr, &report);
     std::string problem;
     switch (status) {
     case STATUS_COMPILED: check_compiled(file); break;
@@ -60,5 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     default: FUZZ_CHECK(false, "status %d", status);
     }
+    check_checker(data, size, status, report);
     return 0;
 }

@@ -1,0 +1,91 @@
+// moscheck FILE...: what mossel would do with each scene description, one
+// line a finding, "FILE:LINE:COLUMN: error: ..." or "... warning: ...".
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "checker/check_scene.h"
+#include "compiler/compile_stack.h"
+#include "compiler/driver.h"
+#include "compiler/input.h"
+
+namespace {
+
+constexpr int STATUS_CLEAN = 0;
+constexpr int STATUS_ERRORS = 1;
+constexpr int STATUS_UNREADABLE = 2;
+
+const char USAGE[] =
+    "Usage: moscheck FILE...\n"
+    "Checks scene descriptions as mossel reads them and prints one line a finding:\n"
+    "FILE:LINE:COLUMN: error: ... where mossel would fail, ... warning: ... where it\n"
+    "would do something other than what the text seems to ask.\n"
+    "Exit status: 0 no errors; 1 errors; 2 a file could not be read.\n";
+
+struct CheckJob {
+    const InputStream* in;
+    SceneCheck result;
+    bool out_of_memory;
+};
+
+void check_job(void* arg) {
+    auto* job = static_cast<CheckJob*>(arg);
+    try {
+        job->result = check_scene(job->in->bytes.data(), job->in->bytes.size());
+    } catch (const std::bad_alloc&) {
+        job->out_of_memory = true;
+    }
+}
+
+int unreadable(const char* name, int error) {
+    std::fprintf(stderr, "moscheck: %s: %s\n", name, std::strerror(error));
+    return STATUS_UNREADABLE;
+}
+
+// Reads the file as mossel does and prints what the check finds.
+int check_file(const char* name) {
+    FILE* file = std::fopen(name, "rb");
+    if (!file) return unreadable(name, errno);
+    InputStream in;
+    int error = 0;
+    try {
+        error = stream_load(in, file);
+    } catch (const std::bad_alloc&) {
+        error = ENOMEM;
+    }
+    std::fclose(file);
+    if (error != 0) return unreadable(name, error);
+
+    CheckJob job{&in, {}, false};
+    if (int shortage = run_on_compile_stack(check_job, &job); shortage != 0) return unreadable(name, shortage);
+    if (job.out_of_memory || job.result.status == STATUS_OUT_OF_MEMORY) return unreadable(name, ENOMEM);
+    LineIndex lines = index_lines(in.bytes.data(), in.bytes.size());
+    bool errors = false;
+    for (const Diagnostic& d : job.result.diagnostics) {
+        std::printf("%s\n", diagnostic_line(name, lines, d).c_str());
+        errors = errors || d.severity == Severity::error;
+    }
+    return errors ? STATUS_ERRORS : STATUS_CLEAN;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(USAGE, stderr);
+        return STATUS_UNREADABLE;
+    }
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(USAGE, stdout);
+        return STATUS_CLEAN;
+    }
+    int status = STATUS_CLEAN;
+    for (int i = 1; i < argc; ++i) {
+        int file_status = check_file(argv[i]);
+        if (file_status > status) status = file_status;
+        std::fflush(stdout);
+    }
+    return status;
+}

@@ -1,0 +1,24 @@
+// What the viewer makes of the compiled file: the file it would refuse
+// (too long, or needing more of its stacks than they hold), told at the
+// object of the description whose bytes are at fault.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "checker/check_scene.h"
+#include "compiler/keys.h"
+
+// One object of the description and the bytes of the compiled file it gave.
+struct ObjectSpan {
+    SceneKey key;
+    size_t at;         // its key's opening quote
+    size_t out_begin;  // file offsets of its bytes
+    size_t out_end;
+};
+
+// Warnings for a compiled file that the viewer refuses. `spans` are the
+// objects in the order they were compiled.
+void check_viewer_limits(const std::vector<uint8_t>& compiled, const std::vector<ObjectSpan>& spans,
+                         std::vector<Diagnostic>* found);

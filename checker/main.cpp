@@ -49,13 +49,13 @@ int check_file(const char* name) {
     FILE* file = std::fopen(name, "rb");
     if (!file) return unreadable(name, errno);
     InputStream in;
-    int error = 0;
-    try {
-        error = stream_load(in, file);
-    } catch (const std::bad_alloc&) {
-        error = ENOMEM;
-    }
+    int error = load_input(in, file);
     std::fclose(file);
+    if (error == EFBIG) {
+        std::fprintf(stderr, "moscheck: %s: goes on past %zu MiB, the most read from a pipe or a device\n", name,
+                     MAX_STREAMED_INPUT >> 20);
+        return STATUS_UNREADABLE;
+    }
     if (error != 0) return unreadable(name, error);
 
     CheckJob job{&in, {}, false};

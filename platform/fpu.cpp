@@ -1,7 +1,6 @@
 #include "platform/fpu.h"
 
-#include <cfenv>
-
+#if MOS_FPU_HAS_CONTROL_WORD
 void fpu_init() {
     unsigned short cw = FPU_CONTROL_WORD;
     asm volatile("fldcw %0" : : "m"(cw));
@@ -16,3 +15,9 @@ unsigned short fpu_control_word() {
     asm volatile("fnstcw %0" : "=m"(cw));
     return cw;
 }
+#else
+// Elsewhere the host starts every thread rounding to nearest with every
+// exception masked, which is what the viewer's float arithmetic needs; the
+// extended arithmetic is our software type and has no state.
+void fpu_init() {}
+#endif

@@ -22,7 +22,7 @@ logs=$build/valgrind
 mkdir -p "$logs"
 rm -f "$logs"/*.log
 
-precision='Fpu.*:RemainderTest.*:MathTest.RepeatPointTruncatesTowardZero:Interpreter.ModulusRepeatsAndRestoresThePoint:Interpreter.NestedModuliStackPoints'
+precision='Fpu.*:SoftExtendedOnX87.*:RemainderTest.*:MathTest.RepeatPointTruncatesTowardZero:Interpreter.ModulusRepeatsAndRestoresThePoint:Interpreter.NestedModuliStackPoints'
 handles='DosFile.NoHandleLeft:*.NoHandleForThe*'
 outside='TerminalViewer.*'
 filter="-$precision:$handles:$outside"

@@ -63,8 +63,8 @@ TEST_F(CameraRasterTest, TopLeftRayIsTheNormalisedExtendedSum) {
     // (-1.6, -1, 2) / sqrt(1.6^2 + 1 + 4), with the stored float -1.6.
     Camera camera = make_camera({0, 0, 0}, {0, 0, 1});
     Vec3 ray = camera_ray(&camera, X_START, Y_START);
-    long double x = X_START, y = -1.0L, z = 2.0L;
-    long double length = std::sqrt((x * x + y * y) + z * z);
+    Extended x = X_START, y = -1.0, z = 2.0;
+    Extended length = ext_sqrt((x * x + y * y) + z * z);
     EXPECT_EQ(bits(ray.x), bits(static_cast<float>(x / length)));
     EXPECT_EQ(bits(ray.y), bits(static_cast<float>(y / length)));
     EXPECT_EQ(bits(ray.z), bits(static_cast<float>(z / length)));

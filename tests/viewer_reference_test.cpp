@@ -638,12 +638,12 @@ TEST(ViewerReferenceSelfCheck, TopLeftRayOfExampleCameras) {
 }
 
 TEST(ViewerReferenceSelfCheck, DistanceAndRepeatExamples) {
-    EXPECT_EQ(ref_box_distance({0, 0, 0}, {1, 2, 3}), -1.0L);
-    EXPECT_EQ(ref_box_distance({1.5L, 0, 0}, {1, 1, 1}), 0.5L);
-    EXPECT_EQ(ref_box_distance({2, 3, 0}, {1, 1, 1}), std::sqrt(5.0L));
-    EXPECT_TRUE(std::isnan(ref_box_distance({0, 0, 0}, {NaN, 1, 1})));
-    EXPECT_EQ(ref_box_distance({0, 0, 0}, {1, NaN, 1}), -1.0L);
-    EXPECT_EQ(ref_sphere_distance({0, 0, 3}, {0, 0, 0}, 1), 2.0L);
+    EXPECT_EQ(ref_box_distance({0, 0, 0}, {1, 2, 3}), -1.0);
+    EXPECT_EQ(ref_box_distance({1.5, 0, 0}, {1, 1, 1}), 0.5);
+    EXPECT_EQ(ref_box_distance({2, 3, 0}, {1, 1, 1}), ext_sqrt(Extended{5.0}));
+    EXPECT_TRUE(ext_is_nan(ref_box_distance({0, 0, 0}, {NaN, 1, 1})));
+    EXPECT_EQ(ref_box_distance({0, 0, 0}, {1, NaN, 1}), -1.0);
+    EXPECT_EQ(ref_sphere_distance({0, 0, 3}, {0, 0, 0}, 1), 2.0);
     struct Repeat {
         RefVec3 in, out;
     };

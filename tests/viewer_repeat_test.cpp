@@ -1,6 +1,8 @@
 // The remainder by 1 that OP_MODULUS uses must give fmodl's bits for every
 // input: signed zeros, denormals, integers, halves, the edges at 2^63 and
-// 2^64, infinities and NaNs of either sign and any payload.
+// 2^64, infinities and NaNs of either sign and any payload. The library's
+// fmodl is the x87's own remainder, so this runs where there is one; it
+// checks the software type there too when the viewer is built on it.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -11,6 +13,8 @@
 #include "platform/fpu.h"
 #include "viewer/vector_math.h"
 #include "viewer_test_support.h"
+
+#if MOS_HOST_HAS_X87
 
 namespace {
 
@@ -35,9 +39,20 @@ long double from_parts(uint16_t sign_exponent, uint64_t significand) {
     return x;
 }
 
+// The viewer's remainder of t, whichever type it is built on.
+Bits80 viewer_remainder(long double t) {
+#if MOS_SOFT_EXTENDED
+    const Bits80 b = bits_of(t);
+    const SoftExtended r = ext_remainder_one(soft_extended::make(b.sign_exponent, b.significand));
+    return Bits80{r.significand, r.sign_exponent};
+#else
+    return bits_of(ext_remainder_one(t));
+#endif
+}
+
 void expect_as_fmodl(long double t) {
     const Bits80 want = bits_of(__builtin_fmodl(t, 1.0L));
-    const Bits80 got = bits_of(ext_remainder_one(t));
+    const Bits80 got = viewer_remainder(t);
     ASSERT_EQ(got, want) << "t = " << static_cast<double>(t) << " (0x" << std::hex << bits_of(t).sign_exponent << ":"
                          << bits_of(t).significand << ")";
 }
@@ -83,7 +98,7 @@ TEST_F(RemainderTest, FloatCoordinatesPlusOneHalf) {
     for (uint32_t high = 0; high <= 0xFFFF; ++high) {
         for (uint32_t low : lows) {
             const long double c = from_bits((high << 16) | low);
-            expect_as_fmodl(c + REPEAT_OFFSET);
+            expect_as_fmodl(c + 0.5L);
             expect_as_fmodl(c);
         }
     }
@@ -106,3 +121,5 @@ TEST_F(RemainderTest, ScatteredExtendedValues) {
 }
 
 } // namespace
+
+#endif

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/extended.h"
 #include "run_program.h"
 #include "viewer_test_support.h"
 
@@ -105,7 +106,11 @@ TEST_F(StartupTest, CommandLineMistakes) {
     ProgramRun help = run_program(MOSVIEW, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--dump-cells"), std::string::npos);
-    EXPECT_EQ(run_program(MOSVIEW, {"--version"}).status, 0);
+    // The version names the arithmetic the pictures are computed in.
+    ProgramRun version = run_program(MOSVIEW, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_NE(version.out.find(std::string("(") + EXTENDED_ARITHMETIC + " extended arithmetic)"), std::string::npos)
+        << version.out;
 }
 
 TEST_F(StartupTest, WorkedExampleCells) {

@@ -13,6 +13,7 @@
 #if MOS_HAVE_SDL
 #include "platform/display/window_display.h"
 #endif
+#include "platform/extended.h"
 #include "viewer/scene_info.h"
 #include "viewer/startup.h"
 
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
             if (!parse_count(optarg, 1, 1024, &threads)) return usage_error("--threads takes 1 to 1024, not ", optarg);
             break;
         case 'h': std::fputs(USAGE, stdout); std::fputs(HELP, stdout); return 0;
-        case 'V': std::puts("mosview 1.0.0"); return 0;
+        case 'V': std::printf("mosview 1.0.0 (%s extended arithmetic)\n", EXTENDED_ARITHMETIC); return 0;
         case ':': return usage_error("this option needs a value: ", argv[optind - 1]);
         default: return usage_error("unknown option: ", argv[optind - 1]);
         }

@@ -1,0 +1,384 @@
+// The x87's 80-bit extended format in software, for hosts whose long
+// double is something else (aarch64 and WebAssembly have binary128).
+//
+// A value is stored exactly as the x87 stores it: a 64-bit significand with
+// an explicit integer bit, a 15-bit exponent biased by 16383 and a sign.
+// Every operation rounds once, to nearest even on 64 bits, with every
+// exception masked: an overflow gives an infinity, an underflow a
+// correctly rounded subnormal, an invalid operation the default NaN (sign
+// set, significand C000000000000000h). A NaN operand comes out quieted; of
+// two NaNs the one with the larger significand wins. Arithmetic makes no
+// unnormal encodings (an exponent with no integer bit), and none are taken.
+//
+// The common case (normal or zero operands, a normal result) is inline and
+// works on 64- and 128-bit integers; the viewer runs it hundreds of
+// millions of times a picture, so it is written for few instructions and
+// few branches that a predictor could miss: which way a value rounds is
+// computed, not branched on. Subnormals, infinities, NaNs, results out of
+// the normal range and division take the routines in soft_extended.cpp.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+struct SoftExtended {
+    uint64_t significand;    // the integer bit is bit 63
+    uint16_t sign_exponent;  // bit 15 the sign, bits 0-14 the biased exponent
+
+    SoftExtended() = default;
+    // Conversions from the host's types are exact, as loading onto the x87
+    // is: every float, double and int has an extended value.
+    constexpr SoftExtended(float f);
+    constexpr SoftExtended(double d);
+    constexpr SoftExtended(int i);
+    // Rounded once, to nearest even, to the narrower format.
+    explicit operator float() const;
+    explicit operator double() const;
+};
+
+#define MOS_SOFT_INLINE [[gnu::always_inline]] inline
+
+namespace soft_extended {
+
+using Uint128 = unsigned __int128;
+using Int128 = __int128;
+
+inline constexpr int BIAS = 16383;
+inline constexpr uint32_t MAX_EXPONENT = 0x7FFF;  // infinities and NaNs
+inline constexpr uint16_t SIGN = 0x8000;
+inline constexpr uint64_t INTEGER_BIT = 1ull << 63;
+inline constexpr uint64_t QUIET_BIT = 1ull << 62;
+inline constexpr uint64_t HALF = 1ull << 63;  // one half of the last place, in the bits below it
+
+constexpr SoftExtended make(uint16_t sign_exponent, uint64_t significand) {
+    SoftExtended x;
+    x.significand = significand;
+    x.sign_exponent = sign_exponent;
+    return x;
+}
+
+inline constexpr SoftExtended DEFAULT_NAN = make(0xFFFF, 0xC000000000000000ull);
+
+constexpr uint32_t exponent_of(SoftExtended x) { return x.sign_exponent & MAX_EXPONENT; }
+constexpr uint16_t sign_of(SoftExtended x) { return static_cast<uint16_t>(x.sign_exponent & SIGN); }
+constexpr uint16_t with_exponent(uint16_t sign, int32_t exponent) {
+    return static_cast<uint16_t>(sign | static_cast<uint32_t>(exponent));
+}
+
+// Both exponents 1 to 7FFEh, in one test: or-ing the two never carries
+// past 7FFFh, and the rare pair whose or-ing reaches 7FFEh only takes the
+// longer way.
+constexpr bool both_normal(uint32_t ea, uint32_t eb) { return ((ea - 1) | (eb - 1)) < MAX_EXPONENT - 1; }
+constexpr bool is_zero(SoftExtended x) { return (x.sign_exponent & MAX_EXPONENT) == 0 && x.significand == 0; }
+constexpr bool is_normal(SoftExtended x) { return exponent_of(x) - 1 < MAX_EXPONENT - 1; }
+
+// The rare cases, out of line.
+SoftExtended add_special(SoftExtended a, SoftExtended b);
+SoftExtended subtract_special(SoftExtended a, SoftExtended b);
+SoftExtended add_far(uint16_t sign_a, int32_t ea, uint64_t ma, uint16_t sign_b, int32_t eb, uint64_t mb);
+SoftExtended add_cancelled(uint16_t sign, int32_t exponent, uint64_t low);
+SoftExtended multiply_special(SoftExtended a, SoftExtended b);
+SoftExtended square_root_special(SoftExtended a);
+SoftExtended divide(SoftExtended a, SoftExtended b);
+SoftExtended remainder_one_special(SoftExtended t);
+SoftExtended round_pack_out_of_range(uint16_t sign, int32_t exponent, uint64_t high, uint64_t low);
+float to_float_special(SoftExtended x);
+double to_double(SoftExtended x);
+
+// The value (high + low / 2^64) * 2^(exponent - BIAS - 63), high with bit 63
+// set, rounded to nearest even on 64 bits.
+MOS_SOFT_INLINE SoftExtended round_pack(uint16_t sign, int32_t exponent, uint64_t high, uint64_t low) {
+    if (static_cast<uint32_t>(exponent - 1) < MAX_EXPONENT - 1) [[likely]] {
+        // Up when low is past one half, or at it with high odd: exactly when
+        // adding 2^63 - 1 + (high & 1) to low carries.
+        uint64_t ignored;
+        high += static_cast<uint64_t>(__builtin_add_overflow(low, HALF - 1 + (high & 1), &ignored));
+        if (high == 0) [[unlikely]] {  // carried out of the top: the next power of two
+            ++exponent;
+            high = INTEGER_BIT;
+            if (exponent == static_cast<int32_t>(MAX_EXPONENT)) return make(with_exponent(sign, exponent), INTEGER_BIT);
+        }
+        return make(with_exponent(sign, exponent), high);
+    }
+    return round_pack_out_of_range(sign, exponent, high, low);
+}
+
+// x / 2^shift, with every bit shifted out ORed into the lowest: enough for
+// one correct rounding as long as that lies well below the rounding point.
+inline Uint128 shift_right_jam(Uint128 x, uint32_t shift) {
+    if (shift == 0) return x;
+    if (shift < 128) return (x >> shift) | static_cast<Uint128>((x << (128 - shift)) != 0);
+    return static_cast<Uint128>(x != 0);
+}
+
+// For x != 0.
+inline int count_leading_zeros(Uint128 x) {
+    const uint64_t high = static_cast<uint64_t>(x >> 64);
+    return high != 0 ? __builtin_clzll(high) : 64 + __builtin_clzll(static_cast<uint64_t>(x));
+}
+
+// a + b for significands with the integer bit set and exponents of any size
+// (below 1 for subnormals made normal): the sum, rounded once. The branches
+// follow the signs and sizes of the operands, which in a picture change
+// slowly from one evaluation to the next.
+MOS_SOFT_INLINE SoftExtended add_normal(uint16_t sign_a, int32_t ea, uint64_t ma, uint16_t sign_b, int32_t eb,
+                                        uint64_t mb) {
+    // The larger magnitude first; its sign is the sum's unless they cancel.
+    if (ea < eb || (ea == eb && ma < mb)) {
+        const uint16_t ts = sign_a;
+        sign_a = sign_b;
+        sign_b = ts;
+        const int32_t te = ea;
+        ea = eb;
+        eb = te;
+        const uint64_t tm = ma;
+        ma = mb;
+        mb = tm;
+    }
+    const uint32_t gap = static_cast<uint32_t>(ea - eb);
+    if (gap > 63) [[unlikely]] return add_far(sign_a, ea, ma, sign_b, eb, mb);
+    // The integer bit at bit 126 leaves a bit for the carry and 63 below, so
+    // nothing is shifted out here.
+    const Uint128 big = static_cast<Uint128>(ma) << 63;
+    const Uint128 small = static_cast<Uint128>((mb >> 1) >> gap) << 64 | static_cast<uint64_t>(mb << (63 - gap));
+    if (sign_a == sign_b) {
+        const Uint128 sum = big + small;
+        uint64_t high = static_cast<uint64_t>(sum >> 64), low = static_cast<uint64_t>(sum);
+        const uint64_t up = 1 - (high >> 63);  // one place up unless it carried
+        high = (high << up) | ((low >> 63) & up);
+        low <<= up;
+        return round_pack(sign_a, ea + 1 - static_cast<int32_t>(up), high, low);
+    }
+    const Uint128 difference = big - small;
+    uint64_t high = static_cast<uint64_t>(difference >> 64), low = static_cast<uint64_t>(difference);
+    if (high == 0) [[unlikely]] return add_cancelled(sign_a, ea, low);
+    const int zeros = __builtin_clzll(high);  // 1 or more
+    high = (high << zeros) | (low >> (64 - zeros));
+    low <<= zeros;
+    return round_pack(sign_a, ea + 1 - zeros, high, low);
+}
+
+MOS_SOFT_INLINE SoftExtended negate(SoftExtended a) {
+    return make(static_cast<uint16_t>(a.sign_exponent ^ SIGN), a.significand);
+}
+
+MOS_SOFT_INLINE SoftExtended add(SoftExtended a, SoftExtended b) {
+    const uint32_t ea = exponent_of(a), eb = exponent_of(b);
+    if (both_normal(ea, eb)) [[likely]] {
+        return add_normal(sign_of(a), static_cast<int32_t>(ea), a.significand, sign_of(b), static_cast<int32_t>(eb),
+                          b.significand);
+    }
+    // x + 0 and 0 + x, which distances meet all the time.
+    if (is_zero(b) && is_normal(a)) return a;
+    if (is_zero(a) && is_normal(b)) return b;
+    return add_special(a, b);
+}
+
+// Not a + (-b): a NaN b keeps its sign.
+MOS_SOFT_INLINE SoftExtended subtract(SoftExtended a, SoftExtended b) {
+    const uint32_t ea = exponent_of(a), eb = exponent_of(b);
+    if (both_normal(ea, eb)) [[likely]] {
+        return add_normal(sign_of(a), static_cast<int32_t>(ea), a.significand, static_cast<uint16_t>(sign_of(b) ^ SIGN),
+                          static_cast<int32_t>(eb), b.significand);
+    }
+    if (is_zero(b) && is_normal(a)) return a;
+    if (is_zero(a) && is_normal(b)) return negate(b);
+    return subtract_special(a, b);
+}
+
+MOS_SOFT_INLINE SoftExtended multiply_normal(uint16_t sign, int32_t ea, uint64_t ma, int32_t eb, uint64_t mb) {
+    const Uint128 product = static_cast<Uint128>(ma) * mb;  // in [2^126, 2^128)
+    uint64_t high = static_cast<uint64_t>(product >> 64), low = static_cast<uint64_t>(product);
+    const uint64_t up = 1 - (high >> 63);  // one place up unless the top bit is set
+    high = (high << up) | ((low >> 63) & up);
+    low <<= up;
+    return round_pack(sign, ea + eb - BIAS + 1 - static_cast<int32_t>(up), high, low);
+}
+
+MOS_SOFT_INLINE SoftExtended multiply(SoftExtended a, SoftExtended b) {
+    const uint32_t ea = exponent_of(a), eb = exponent_of(b);
+    const uint16_t sign = static_cast<uint16_t>((a.sign_exponent ^ b.sign_exponent) & SIGN);
+    if (both_normal(ea, eb)) [[likely]] {
+        return multiply_normal(sign, static_cast<int32_t>(ea), a.significand, static_cast<int32_t>(eb), b.significand);
+    }
+    if ((is_zero(a) || is_zero(b)) && (is_zero(a) || is_normal(a)) && (is_zero(b) || is_normal(b))) return make(sign, 0);
+    return multiply_special(a, b);
+}
+
+// floor(sqrt(n)) for n = m * 2^63 or m * 2^64 (`odd`), m with its integer
+// bit set, and n minus its square. A double square root of m's top 53 bits
+// is within 2^12 of the answer; one Newton step in double on the exact
+// integer remainder brings it within one, which a last exact test settles.
+MOS_SOFT_INLINE uint64_t integer_square_root(uint64_t m, bool odd, Uint128* remainder) {
+    const Uint128 n = static_cast<Uint128>(m) << (odd ? 64 : 63);
+    const double top = static_cast<double>(static_cast<int64_t>(m >> 11)) * 0x1p11;
+    double root_estimate = __builtin_sqrt(top * (odd ? 0x1p64 : 0x1p63));
+    const double half_inverse = 0.5 / root_estimate;  // beside the integer work, not after it
+    root_estimate = root_estimate < 0x1.fffffffffffffp63 ? root_estimate : 0x1.fffffffffffffp63;
+    const uint64_t root = static_cast<uint64_t>(static_cast<int64_t>(root_estimate - 0x1p63)) + (1ull << 63);
+    // |n - root^2| < 2^78: shifted by 15 it fits an int64 and keeps 63 bits.
+    const Int128 error = static_cast<Int128>(n - static_cast<Uint128>(root) * root);
+    const double step = static_cast<double>(static_cast<int64_t>(error >> 15)) * 0x1p15 * half_inverse;
+    // Truncating a step made positive floors it; the result stays below 2^64.
+    constexpr int64_t BELOW = 8192;
+    const Uint128 stepped =
+        static_cast<Uint128>(root - BELOW) + static_cast<uint64_t>(static_cast<int64_t>(step + BELOW));
+    uint64_t q = stepped > ~0ull ? ~0ull : static_cast<uint64_t>(stepped);
+    Int128 rest = static_cast<Int128>(n - static_cast<Uint128>(q) * q);
+    if (rest < 0) [[unlikely]] {
+        --q;
+        rest += 2 * static_cast<Int128>(q) + 1;
+    } else if (rest > 2 * static_cast<Int128>(q)) [[unlikely]] {
+        rest -= 2 * static_cast<Int128>(q) + 1;
+        ++q;
+    }
+    *remainder = static_cast<Uint128>(rest);
+    return q;
+}
+
+// The root of m * 2^(e - 63), m with its integer bit set.
+MOS_SOFT_INLINE SoftExtended square_root_normal(int32_t e, uint64_t m) {
+    // The root of m * 2^63 or m * 2^64, whichever keeps the exponent even,
+    // has 64 bits.
+    const bool odd = (e & 1) != 0;
+    Uint128 remainder;
+    const uint64_t root = integer_square_root(m, odd, &remainder);
+    // sqrt(n) is never halfway between integers: it lies above root + 1/2
+    // exactly when the remainder exceeds root.
+    const uint64_t low = remainder > root ? HALF + 1 : static_cast<uint64_t>(remainder != 0);
+    return round_pack(0, (odd ? (e - 1) / 2 : e / 2) + BIAS, root, low);
+}
+
+MOS_SOFT_INLINE SoftExtended square_root(SoftExtended a) {
+    if (a.sign_exponent - 1u < MAX_EXPONENT - 1) [[likely]] {  // positive and normal
+        return square_root_normal(static_cast<int32_t>(a.sign_exponent) - BIAS, a.significand);
+    }
+    if (is_zero(a)) return a;  // the root of -0 is -0
+    return square_root_special(a);
+}
+
+// A NaN on either side, or both; nothing else.
+constexpr bool is_nan(SoftExtended x) {
+    return exponent_of(x) == MAX_EXPONENT && (x.significand << 1) != 0;
+}
+
+// A key that orders every value but the NaNs as the numbers they are, with
+// +0 and -0 equal.
+MOS_SOFT_INLINE Int128 order_key(SoftExtended x) {
+    const Int128 magnitude = static_cast<Int128>((static_cast<Uint128>(exponent_of(x)) << 64) | x.significand);
+    return sign_of(x) != 0 ? -magnitude : magnitude;
+}
+
+MOS_SOFT_INLINE bool less(SoftExtended a, SoftExtended b) {
+    return !is_nan(a) && !is_nan(b) && order_key(a) < order_key(b);
+}
+MOS_SOFT_INLINE bool less_equal(SoftExtended a, SoftExtended b) {
+    return !is_nan(a) && !is_nan(b) && order_key(a) <= order_key(b);
+}
+MOS_SOFT_INLINE bool equal(SoftExtended a, SoftExtended b) {
+    return !is_nan(a) && !is_nan(b) && order_key(a) == order_key(b);
+}
+
+// The remainder of t by 1, truncated (t - trunc(t)): exact, with t's sign.
+MOS_SOFT_INLINE SoftExtended remainder_one(SoftExtended t) {
+    const uint32_t et = exponent_of(t);
+    if (!is_normal(t)) [[unlikely]] return remainder_one_special(t);
+    const int32_t e = static_cast<int32_t>(et) - BIAS;
+    if (e < 0) return t;                      // |t| < 1
+    if (e >= 63) return make(sign_of(t), 0);  // an integer: its ulp is 1 or more
+    const uint64_t fraction = t.significand & ((1ull << (63 - e)) - 1);
+    if (fraction == 0) return make(sign_of(t), 0);
+    const int shift = __builtin_clzll(fraction);
+    return make(with_exponent(sign_of(t), e - shift + BIAS), fraction << shift);
+}
+
+MOS_SOFT_INLINE float to_float(SoftExtended x) {
+    const uint32_t sign = static_cast<uint32_t>(sign_of(x)) << 16;
+    // A float's normal exponents, 2^-126 to 2^127, biased as extended.
+    const uint32_t e = exponent_of(x) - (BIAS - 126);
+    if (e >= 254) [[unlikely]] {
+        if (is_zero(x)) return std::bit_cast<float>(sign);
+        return to_float_special(x);
+    }
+    // 24 bits kept, 40 rounded away: up past half, or at half when odd.
+    uint64_t kept = x.significand >> 40;
+    uint64_t ignored;
+    kept += static_cast<uint64_t>(
+        __builtin_add_overflow(x.significand << 24, HALF - 1 + (kept & 1), &ignored));
+    // kept is now 2^23 to 2^24; at 2^24 the carry lands in the exponent,
+    // which the sum below makes of it (the infinity past the top).
+    return std::bit_cast<float>(sign + ((e + 1) << 23) + static_cast<uint32_t>(kept) - 0x800000u);
+}
+
+// An IEEE binary value (sign, biased exponent, fraction of fraction_bits)
+// widened exactly.
+constexpr SoftExtended widen_binary(uint16_t sign, uint32_t exponent, uint64_t fraction, int fraction_bits,
+                                    int binary_bias, uint32_t binary_max_exponent) {
+    const int shift = 63 - fraction_bits;
+    if (exponent - 1 < binary_max_exponent - 1) [[likely]] {
+        return make(with_exponent(sign, static_cast<int32_t>(exponent) - binary_bias + BIAS),
+                    INTEGER_BIT | (fraction << shift));
+    }
+    if (exponent == binary_max_exponent) {
+        if (fraction == 0) return make(static_cast<uint16_t>(sign | MAX_EXPONENT), INTEGER_BIT);
+        return make(static_cast<uint16_t>(sign | MAX_EXPONENT), INTEGER_BIT | QUIET_BIT | (fraction << shift));
+    }
+    if (fraction == 0) return make(sign, 0);
+    // A subnormal: fraction * 2^(1 - binary_bias - fraction_bits).
+    const int zeros = std::countl_zero(fraction);
+    const int e = 1 - binary_bias - fraction_bits + (63 - zeros);
+    return make(with_exponent(sign, e + BIAS), fraction << zeros);
+}
+
+}  // namespace soft_extended
+
+constexpr SoftExtended::SoftExtended(float f) {
+    const uint32_t bits = std::bit_cast<uint32_t>(f);
+    *this = soft_extended::widen_binary(static_cast<uint16_t>((bits >> 16) & 0x8000), (bits >> 23) & 0xFF,
+                                        bits & 0x7FFFFF, 23, 127, 0xFF);
+}
+
+constexpr SoftExtended::SoftExtended(double d) {
+    const uint64_t bits = std::bit_cast<uint64_t>(d);
+    *this = soft_extended::widen_binary(static_cast<uint16_t>((bits >> 48) & 0x8000),
+                                        static_cast<uint32_t>((bits >> 52) & 0x7FF), bits & 0xFFFFFFFFFFFFFull, 52,
+                                        1023, 0x7FF);
+}
+
+constexpr SoftExtended::SoftExtended(int i) {
+    if (i == 0) {
+        *this = soft_extended::make(0, 0);
+        return;
+    }
+    const uint16_t sign = i < 0 ? soft_extended::SIGN : uint16_t{0};
+    const uint64_t magnitude = i < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(i)) : static_cast<uint64_t>(i);
+    const int zeros = std::countl_zero(magnitude);
+    *this = soft_extended::make(soft_extended::with_exponent(sign, 63 - zeros + soft_extended::BIAS),
+                                magnitude << zeros);
+}
+
+inline SoftExtended::operator float() const { return soft_extended::to_float(*this); }
+inline SoftExtended::operator double() const { return soft_extended::to_double(*this); }
+
+MOS_SOFT_INLINE SoftExtended operator+(SoftExtended a, SoftExtended b) { return soft_extended::add(a, b); }
+MOS_SOFT_INLINE SoftExtended operator-(SoftExtended a, SoftExtended b) { return soft_extended::subtract(a, b); }
+MOS_SOFT_INLINE SoftExtended operator*(SoftExtended a, SoftExtended b) { return soft_extended::multiply(a, b); }
+inline SoftExtended operator/(SoftExtended a, SoftExtended b) { return soft_extended::divide(a, b); }
+MOS_SOFT_INLINE SoftExtended operator-(SoftExtended a) { return soft_extended::negate(a); }
+
+// Unordered (a NaN on either side): every comparison false but !=.
+MOS_SOFT_INLINE bool operator<(SoftExtended a, SoftExtended b) { return soft_extended::less(a, b); }
+MOS_SOFT_INLINE bool operator>(SoftExtended a, SoftExtended b) { return soft_extended::less(b, a); }
+MOS_SOFT_INLINE bool operator<=(SoftExtended a, SoftExtended b) { return soft_extended::less_equal(a, b); }
+MOS_SOFT_INLINE bool operator>=(SoftExtended a, SoftExtended b) { return soft_extended::less_equal(b, a); }
+MOS_SOFT_INLINE bool operator==(SoftExtended a, SoftExtended b) { return soft_extended::equal(a, b); }
+MOS_SOFT_INLINE bool operator!=(SoftExtended a, SoftExtended b) { return !soft_extended::equal(a, b); }
+
+MOS_SOFT_INLINE SoftExtended ext_sqrt(SoftExtended x) { return soft_extended::square_root(x); }
+MOS_SOFT_INLINE SoftExtended ext_abs(SoftExtended x) {
+    return soft_extended::make(static_cast<uint16_t>(x.sign_exponent & ~soft_extended::SIGN), x.significand);
+}
+inline bool ext_is_nan(SoftExtended x) { return soft_extended::is_nan(x); }
+MOS_SOFT_INLINE SoftExtended ext_remainder_one(SoftExtended t) { return soft_extended::remainder_one(t); }
+
+#undef MOS_SOFT_INLINE

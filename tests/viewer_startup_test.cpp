@@ -113,6 +113,29 @@ TEST_F(StartupTest, CommandLineMistakes) {
         << version.out;
 }
 
+// Every option the help lists is in the manual page and in bash's completion.
+TEST_F(StartupTest, ManualAndCompletionKnowEveryOption) {
+    auto text_of = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::string manual = text_of(MOS_SOURCE_DIR "/docs/man/mosview.1");
+    std::string completion = text_of(MOS_SOURCE_DIR "/docs/completion/mosview");
+    ASSERT_FALSE(manual.empty());
+    ASSERT_FALSE(completion.empty());
+    std::string help = run_program(MOSVIEW, {"--help"}).out;
+    int options = 0;
+    for (size_t at = help.find("  --"); at != std::string::npos; at = help.find("  --", at + 1)) {
+        std::string name = help.substr(at + 2, help.find_first_of(" \n", at + 2) - at - 2);
+        std::string in_roff;
+        for (char c : name) in_roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(manual.find(in_roff), std::string::npos) << name << " is not in mosview.1";
+        EXPECT_NE(completion.find(name), std::string::npos) << name << " is not completed";
+        ++options;
+    }
+    EXPECT_GE(options, 8);
+}
+
 TEST_F(StartupTest, WorkedExampleCells) {
     std::vector<uint8_t> cells = dump(write("w.mos", worked_example_file()));
     ASSERT_EQ(cells.size(), 16000u);

@@ -123,16 +123,17 @@ TEST_F(OutputFileTest, PipesAndDescriptorsAreWrittenInPlace) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 
     // A link to an open descriptor of a regular file (what /dev/stdout is
-    // when output goes to a file) writes that file, not a new one beside the link.
-    put("opened", "");
-    int fd = open(path("opened").c_str(), O_WRONLY);
+    // when output goes to a file) writes through that descriptor: not a new
+    // file beside the link, and after what is there when it appends.
+    put("opened", "kept ");
+    int fd = open(path("opened").c_str(), O_WRONLY | O_APPEND);
     ASSERT_GE(fd, 0);
     std::string descriptor = "/proc/self/fd/" + std::to_string(fd);
     symlink(descriptor.c_str(), path("stdout").c_str());
     EXPECT_TRUE(write_text(path("stdout").c_str(), "by descriptor", &error)) << error;
     close(fd);
     EXPECT_TRUE(is_link(path("stdout")));
-    EXPECT_EQ(text_of("opened"), "by descriptor");
+    EXPECT_EQ(text_of("opened"), "kept by descriptor");
     expect_only({"fifo", "opened", "stdout"});
 }
 

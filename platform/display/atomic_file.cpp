@@ -35,9 +35,11 @@ bool is_descriptor_link(const std::string& link) {
 enum class Route { REPLACE, DIRECT };
 
 // Follows `path` through its symbolic links to the name a new file must
-// take; gives DIRECT when a link stands for an open descriptor.
+// take; gives DIRECT, with the link in *target, when a link stands for an
+// open descriptor.
 Route follow_links(const char* path, std::string* target, int* error) {
     std::string name = path;
+    *error = 0;
     for (int links = 0;; ++links) {
         struct stat st;
         if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
@@ -45,7 +47,10 @@ Route follow_links(const char* path, std::string* target, int* error) {
             *error = ELOOP;
             return Route::REPLACE;
         }
-        if (is_descriptor_link(name)) return Route::DIRECT;
+        if (is_descriptor_link(name)) {
+            *target = name;
+            return Route::DIRECT;
+        }
         char to[PATH_MAX];
         ssize_t size = readlink(name.c_str(), to, sizeof to);
         if (size <= 0 || static_cast<size_t>(size) == sizeof to) {
@@ -56,7 +61,6 @@ Route follow_links(const char* path, std::string* target, int* error) {
         name = next.front() == '/' ? next : folder_of(name) + "/" + next;
     }
     *target = name;
-    *error = 0;
     return Route::REPLACE;
 }
 
@@ -105,18 +109,32 @@ bool open_direct(AtomicFile* file, const char* path, std::string* error) {
     return open_stream(file, open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666), error);
 }
 
+// One of our own descriptors, reached as /proc/self/fd/N or /dev/stdout,
+// is written through a copy of it: as "-" is, keeping its offset and its
+// append mode. Any other is opened anew through the link.
+bool open_descriptor_link(AtomicFile* file, const char* path, const std::string& link, std::string* error) {
+    std::string number = link.substr(link.rfind('/') + 1);
+    struct stat named, own;
+    if (!number.empty() && number.size() < 10 && number.find_first_not_of("0123456789") == std::string::npos &&
+        stat(path, &named) == 0 && fstat(std::stoi(number), &own) == 0 && named.st_dev == own.st_dev &&
+        named.st_ino == own.st_ino)
+        return open_stream(file, fcntl(std::stoi(number), F_DUPFD_CLOEXEC, 0), error);
+    return open_direct(file, path, error);
+}
+
 } // namespace
 
 bool atomic_open(AtomicFile* file, const char* path, std::string* error) {
     file->path = path;
     file->temp_path.clear();
     if (std::strcmp(path, "-") == 0) return open_stream(file, fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0), error);
+    std::string target;
+    int link_error = 0;
+    if (follow_links(path, &target, &link_error) == Route::DIRECT)
+        return open_descriptor_link(file, path, target, error);
     struct stat st;
     bool exists = stat(path, &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) return open_direct(file, path, error);
-    std::string target;
-    int link_error = 0;
-    if (follow_links(path, &target, &link_error) == Route::DIRECT) return open_direct(file, path, error);
     if (link_error != 0) {
         *error = std::strerror(link_error);
         return false;

@@ -6,8 +6,10 @@
 //   file's permission bits;
 // - a symbolic link is followed, and its target written that way: the link
 //   stays a link;
-// - anything else (a device, a pipe, /dev/stdout, a link through /proc/*/fd
-//   to an open descriptor) is written directly and never replaced.
+// - anything else (a device, a pipe) is written directly and never
+//   replaced; so is a link through /proc/*/fd to an open descriptor
+//   (/dev/stdout), and one of the viewer's own descriptors is written
+//   through a copy of it, like "-", keeping its offset and append mode.
 #pragma once
 
 #include <cstdio>

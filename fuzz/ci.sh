@@ -21,9 +21,10 @@ cp -n fuzz/seeds/reader/* "$work/reader/" 2>/dev/null || true
 # Each example is a seed of the compiler, and what it compiles to is one of
 # the viewer.
 shopt -s nullglob
-for example in examples/*.scene; do
+for example in examples/*.scene examples/*/*.scene; do
   [[ -f $example ]] || continue
-  name=$(basename "$example")
+  name=${example#examples/}
+  name=${name//\//-}
   cp -n "$example" "$work/scene/example-$name"
   "$bin/mossel" "$example" "$work/program/example-$name" >/dev/null 2>&1 </dev/null || rm -f "$work/program/example-$name"
 done

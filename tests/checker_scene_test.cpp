@@ -2,6 +2,10 @@
 // descriptions for each kind of finding, each with the findings it gives.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +13,8 @@
 #include "compiler/console.h"
 #include "compiler/driver.h"
 #include "compiler/objects.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -50,16 +56,23 @@ const std::string NOTHING = "1:1: warning: nothing to draw";
 
 }  // namespace
 
-TEST(CheckScene, EveryExampleIsClean) {
-    const char* examples[] = {
-        "\"Camera Position\" (0, 0, 3) \"Background\" 1 \"Material\" 2 { \"Sphere\" 1 (0, 0, 0) }",
-        "\"Camera Position\" (0, 1, -4)\n\"Camera Target\" (0, 0, 0)\n\"Material\" 14 {\n  \"Union\" {\n"
-        "    \"Sphere\" 1 (0, 0, 0)\n    \"Cube\" (0.5, 0.5, 0.5) (1.5, 0, 0)\n  }\n}\n\"CGA Blink\" 1\n",
-        // A number where a list may stand, a list of one, a settings key before
-        // the object and after it: all as meant.
-        "\"Camera Direction\" 3 \"Sphere\" (1) 5 \"Background\" 15",
-    };
-    for (const char* text : examples) EXPECT_EQ(findings_of(text), std::vector<std::string>{}) << text;
+TEST(CheckScene, TheExamplesAreClean) {
+    // Two of the guide's examples show what the checker warns of.
+    const std::set<std::string> warned = {"nothing.scene", "above_15.scene"};
+    size_t checked = 0;
+    for (const char* folder : {"examples", "examples/guide"}) {
+        for (const auto& entry : fs::directory_iterator(fs::path(MOS_SOURCE_DIR) / folder)) {
+            if (entry.path().extension() != ".scene" || warned.count(entry.path().filename().string())) continue;
+            std::ifstream f(entry.path(), std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(findings_of(text), std::vector<std::string>{}) << entry.path();
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 14u);
+    // A number where a list may stand, a list of one, a settings key before
+    // the object and after it: all as meant.
+    EXPECT_EQ(findings_of("\"Camera Direction\" 3 \"Sphere\" (1) 5 \"Background\" 15"), std::vector<std::string>{});
 }
 
 TEST(CheckScene, KeysItDoesNotKnow) {

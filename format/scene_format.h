@@ -28,6 +28,13 @@ inline constexpr size_t FILE_BUFFER_SIZE = 4096;
 inline constexpr size_t MAX_PROGRAM_SIZE = FILE_BUFFER_SIZE - HEADER_SIZE;
 
 inline constexpr uint16_t FLAG_BLINK = 0x0001;
+
+// The first byte of a compiled file is the low byte of flags, whose
+// reserved bits mossel leaves clear, so it is 0 or 1; a scene description
+// starts with a blank or a quote. An empty file is taken as compiled.
+inline constexpr bool starts_as_compiled_file(const uint8_t* bytes, size_t size) {
+    return size == 0 || bytes[0] <= FLAG_BLINK;
+}
 inline constexpr unsigned BACKGROUND_SHIFT = 8;
 inline constexpr uint16_t BACKGROUND_MASK = 0x0F00;
 

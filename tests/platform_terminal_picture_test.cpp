@@ -176,4 +176,13 @@ TEST(TerminalCells, AScaledScreenEndsWithTheNoteOnTheBottomLine) {
     EXPECT_NE(scaled_note(&layout).find("160 x 50"), std::string::npos);
 }
 
+// The viewer's words on the bottom line never steer the terminal and never
+// run onto a second line.
+TEST(TerminalCells, BottomLineWordsAreCutAndTamed) {
+    PictureLayout layout = layout_picture(12, 30);
+    std::string out;
+    append_bottom_line(&out, &layout, "a\x1b[2J\r\x7f" "bcdefghijklmn");
+    EXPECT_EQ(out, "\x1b[30;1H\x1b[0m\x1b[2K" "a?[2J??bcdef");
+}
+
 } // namespace

@@ -434,4 +434,41 @@ TEST_F(TerminalViewer, ASlowFrameBuildsUpFromTheTop) {
     expect_restored();
 }
 
+// An author edits beside the viewer: each save is drawn without a key, as
+// editors save (a rename over the file) or in place, and a description
+// that does not compile shows the compiler's words instead of a picture.
+TEST_F(TerminalViewer, WatchDrawsEachSaveOfTheFile) {
+    std::string path = scene(sphere_scene(), "watched");
+    std::string other = scene(SceneBytes(0x0400, {0, 0, 3}, {0, 0, -1}).material(14).cube({0.5f, 0.5f, 0.5f}, {0, 0, 0})
+                                  .op(OP_MATERIAL_END).end().bytes,
+                              "other.mos");
+    ScreenImage sphere, cube;
+    ASSERT_TRUE(expected_screen(path, folder / "dump", 0x0100, 0, &sphere));
+    ASSERT_TRUE(expected_screen(other, folder / "dump", 0x0400, 0, &cube));
+    start("TERM=xterm-256color COLORTERM=truecolor", "--watch '" + path + "'");
+    std::string why;
+    ASSERT_TRUE(shows(sphere, Depth::TRUE_24, &why)) << why;
+
+    std::filesystem::rename(other, path);
+    EXPECT_TRUE(shows(cube, Depth::TRUE_24, &why)) << "replaced by a rename: " << why;
+
+    const std::string broken = "\"Material\" 2 { \"Sphere\" 1 (0, 0, 0)";
+    write_bytes(path, std::vector<uint8_t>(broken.begin(), broken.end()));
+    const std::string words = "watched: Expected }, got \\xFF; ABNORMAL TERMINATION";
+    EXPECT_TRUE(wait_until([&] { return plain_capture().find(words) != std::string::npos; })) << plain_capture();
+
+    // The worked example's description compiles to the worked example.
+    const std::string described = "\"Camera Position\" (0, 0, 3)\n\"Background\" 1\n"
+                                  "\"Material\" 2 { \"Sphere\" 1 (0, 0, 0) }\n";
+    write_bytes(folder / "new", std::vector<uint8_t>(described.begin(), described.end()));
+    std::filesystem::rename(folder / "new", path);
+    EXPECT_TRUE(shows(sphere, Depth::TRUE_24, &why)) << "compiled in memory: " << why;
+    EXPECT_EQ(plain_capture().find("ABNORMAL"), std::string::npos) << "the message is gone";
+
+    EXPECT_TRUE(read_text(folder / "status").empty()) << "still running";
+    keys("Escape");
+    EXPECT_EQ(ended_status(), 0);
+    expect_restored();
+}
+
 } // namespace

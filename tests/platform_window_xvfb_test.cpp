@@ -82,10 +82,13 @@ protected:
         }
     }
 
-    void start_viewer(const std::string& scene_path) {
+    void start_viewer(const std::string& scene_path, const std::vector<std::string>& options = {}) {
         // The leak checker of a sanitized build would count the X and GL
         // libraries' own allocations kept until exit.
-        viewer = spawn({MOSVIEW_PATH, "--display", "window", scene_path},
+        std::vector<std::string> argv = {MOSVIEW_PATH, "--display", "window"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(scene_path);
+        viewer = spawn(argv,
                        {"DISPLAY=" + display_name, "ASAN_OPTIONS=detect_leaks=0"}, -1, folder / "log");
     }
 
@@ -207,6 +210,44 @@ TEST_F(WindowViewer, EndingSignalsCloseTheWindowAndEndByTheSignal) {
         EXPECT_EQ(wait_exit(), 128 + signal_number) << strsignal(signal_number);
         EXPECT_EQ(read_text(folder / "log"), "");
     }
+}
+
+// --watch in a window: each save is drawn without a key; what does not
+// compile leaves the window dark with the compiler's words in its title.
+TEST_F(WindowViewer, WatchDrawsEachSaveInTheWindow) {
+    std::string path = folder / "watched";
+    write_bytes(path, sphere_scene());
+    std::vector<uint8_t> cube_scene =
+        SceneBytes(0x0400, {0, 0, 3}, {0, 0, -1}).material(14).cube({0.5f, 0.5f, 0.5f}, {0, 0, 0}).op(OP_MATERIAL_END).end().bytes;
+    write_bytes(folder / "other", cube_scene);
+    ScreenImage sphere, cube, dark{};
+    ASSERT_TRUE(expected_screen(path, folder / "dump", 0x0100, 0, &sphere));
+    ASSERT_TRUE(expected_screen(folder / "other", folder / "dump", 0x0400, 0, &cube));
+    start_viewer(path, {"--watch"});
+    XWindowAttributes at;
+    Window window = find_window(&at);
+    ASSERT_NE(window, 0u) << read_text(folder / "log");
+    std::string why;
+    EXPECT_TRUE(wait_until([&] { return (why = compare_screenshot(at, sphere, 0, 0, 800, 600)).empty(); })) << why;
+
+    ASSERT_EQ(rename((folder / "other").c_str(), path.c_str()), 0);
+    EXPECT_TRUE(wait_until([&] { return (why = compare_screenshot(at, cube, 0, 0, 800, 600)).empty(); })) << why;
+
+    const std::string broken = "\"Material\" 2 { \"Sphere\" 1 (0, 0, 0)";
+    write_bytes(path, std::vector<uint8_t>(broken.begin(), broken.end()));
+    std::string title;
+    EXPECT_TRUE(wait_until([&] {
+        char* name = nullptr;
+        title = XFetchName(x, window, &name) && name ? name : "";
+        if (name) XFree(name);
+        return title.find("Expected }, got \\xFF; ABNORMAL TERMINATION") != std::string::npos;
+    })) << title;
+    EXPECT_TRUE(wait_until([&] { return (why = compare_screenshot(at, dark, 0, 0, 800, 600)).empty(); })) << why;
+
+    write_bytes(path, sphere_scene());
+    EXPECT_TRUE(wait_until([&] { return (why = compare_screenshot(at, sphere, 0, 0, 800, 600)).empty(); })) << why;
+    send_close(window);
+    EXPECT_EQ(wait_exit(), 0) << read_text(folder / "log");
 }
 
 } // namespace

@@ -401,4 +401,27 @@ TEST_F(StartupTest, InfoListsEveryExampleInstructionByInstruction) {
     EXPECT_GE(examples, 4);
 }
 
+// A scene description is not a compiled file: refused (or, when short
+// enough to pass the check, drawn) as it always was, with a hint.
+TEST_F(StartupTest, SceneDescriptionGetsAHint) {
+    struct Case {
+        std::string text;
+        int status;
+    } cases[] = {
+        {"\"Camera Position\" (0, 0, 3)\n\"Material\" 2 { \"Sphere\" 1 (0, 0, 0) }\n", 11},
+        {"\"Sphere\" 1 (0,0,0)", 0},
+    };
+    for (const Case& c : cases) {
+        std::string path = write("s.scene", std::vector<uint8_t>(c.text.begin(), c.text.end()));
+        ProgramRun run = run_program(MOSVIEW, {"--dump-cells", (dir / "cells").string(), path});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find("mosview: " + path + " starts as a scene description does, not as a compiled file: "
+                               "compile it with mossel first, or show it with mosview --watch\n"),
+                  std::string::npos)
+            << run.err;
+    }
+    ProgramRun compiled = run_program(MOSVIEW, {"--dump-cells", (dir / "cells").string(), write("w", worked_example_file())});
+    EXPECT_EQ(compiled.err, "");
+}
+
 } // namespace

@@ -16,6 +16,7 @@
 #include "platform/extended.h"
 #include "viewer/scene_info.h"
 #include "viewer/startup.h"
+#include "viewer/watch.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ constexpr const char* HELP =
     "  --scale N          PNG, GIF: each pixel N x N (default 4: 640 x 400)\n"
     "  --aspect           PNG, GIF: the 4:3 shape of the monitor (200N x 150N)\n"
     "  --threads N        draw on N threads (default: every core)\n"
+    "  --watch            draw the picture again whenever the file changes; a scene\n"
+    "                     description is compiled as mossel compiles it\n"
     "  --info             print the file's header and program, one instruction a line,\n"
     "                     and whether the viewer draws it (status 0) or refuses it (11)\n"
     "  -h, --help         show this help\n"
@@ -86,7 +89,7 @@ DisplayChoice pick_display(const char* asked) {
 
 // Draws on the terminal or in a window until Esc; a display that fails
 // ends the run as a write fault, after the terminal is given back.
-int run_interactive(DisplayChoice choice, const char* path, int threads) {
+int run_interactive(DisplayChoice choice, const char* path, int threads, bool watch) {
     Display display{};
     if (choice == DisplayChoice::TERMINAL) {
         terminal_display_init(&terminal, STDIN_FILENO, STDOUT_FILENO);
@@ -98,7 +101,7 @@ int run_interactive(DisplayChoice choice, const char* path, int threads) {
         display = window_display(&window);
     }
 #endif
-    int status = run_viewer(&viewer, path, threads, &display);
+    int status = watch ? run_watch(&viewer, path, threads, &display) : run_viewer(&viewer, path, threads, &display);
     terminal_display_close(&terminal);
     bool failed = terminal.failed;
     bool could_not_open = terminal.could_not_open;
@@ -122,7 +125,7 @@ int run_interactive(DisplayChoice choice, const char* path, int threads) {
 } // namespace
 
 int main(int argc, char** argv) {
-    enum { OPT_PNG = 256, OPT_DUMP, OPT_SCALE, OPT_ASPECT, OPT_THREADS, OPT_DISPLAY, OPT_INFO, OPT_GIF };
+    enum { OPT_PNG = 256, OPT_DUMP, OPT_SCALE, OPT_ASPECT, OPT_THREADS, OPT_DISPLAY, OPT_INFO, OPT_GIF, OPT_WATCH };
     static const option options[] = {
         {"png", required_argument, nullptr, OPT_PNG},
         {"gif", required_argument, nullptr, OPT_GIF},
@@ -132,6 +135,7 @@ int main(int argc, char** argv) {
         {"threads", required_argument, nullptr, OPT_THREADS},
         {"display", required_argument, nullptr, OPT_DISPLAY},
         {"info", no_argument, nullptr, OPT_INFO},
+        {"watch", no_argument, nullptr, OPT_WATCH},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -140,6 +144,7 @@ int main(int argc, char** argv) {
     int threads = default_threads();
     const char* asked_display = nullptr;
     bool info = false;
+    bool watch = false;
     opterr = 0;
     for (int opt; (opt = getopt_long(argc, argv, ":hV", options, nullptr)) != -1;) {
         switch (opt) {
@@ -155,6 +160,7 @@ int main(int argc, char** argv) {
         case OPT_ASPECT: files.aspect = true; break;
         case OPT_DISPLAY: asked_display = optarg; break;
         case OPT_INFO: info = true; break;
+        case OPT_WATCH: watch = true; break;
         case OPT_THREADS:
             if (!parse_count(optarg, 1, 1024, &threads)) return usage_error("--threads takes 1 to 1024, not ", optarg);
             break;
@@ -169,8 +175,8 @@ int main(int argc, char** argv) {
     if (optind >= argc) return usage_error(nullptr, nullptr, DOS_FILE_NOT_FOUND);
     const char* path = argv[optind];
     if (info) {
-        if (files.png_path || files.gif_path || files.dump_path || asked_display)
-            return usage_error("--info draws nothing: not with --png, --gif, --dump-cells or --display", nullptr);
+        if (files.png_path || files.gif_path || files.dump_path || asked_display || watch)
+            return usage_error("--info draws nothing: not with --png, --gif, --dump-cells, --display or --watch", nullptr);
         return print_scene_info(path, stdout);
     }
 
@@ -180,9 +186,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "mosview: %s\n", problem);
             return EXIT_USAGE;
         }
-        return run_interactive(choice, path, threads);
+        return run_interactive(choice, path, threads, watch);
     }
     if (asked_display) return usage_error("--display cannot be used with --png, --gif or --dump-cells", nullptr);
+    if (watch) return usage_error("--watch shows the picture on a display, not with --png, --gif or --dump-cells", nullptr);
     Display display = file_display(&files);
     int status = run_viewer(&viewer, path, threads, &display);
     if (status == 0 && files.failed) {

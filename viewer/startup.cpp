@@ -38,6 +38,15 @@ void report_progress(void* context, int rows) {
     target->display->show_progress(target->display->context, target->adapter, rows);
 }
 
+// A scene description read as a compiled file gives nonsense or nothing.
+void hint_at_description(const char* path, const LoadedScene* scene) {
+    if (starts_as_compiled_file(scene->file_buffer, scene->loaded_size)) return;
+    std::fprintf(stderr,
+                 "mosview: %s starts as a scene description does, not as a compiled file: compile it with mossel "
+                 "first, or show it with mosview --watch\n",
+                 path);
+}
+
 } // namespace
 
 int run_viewer(Viewer* viewer, const char* path, int threads, const Display* display) {
@@ -55,25 +64,34 @@ int run_viewer(Viewer* viewer, const char* path, int threads, const Display* dis
     ProgramCheck check = check_program(scene->file_buffer);
     if (!check.ok) {
         std::fprintf(stderr, "mosview: %s: offset %zu: %s\n", path, check.offset, check.problem.c_str());
+        hint_at_description(path, scene);
         dos_close(file);
         return EXIT_BAD_PROGRAM;
     }
+    hint_at_description(path, scene);
     // Said before any display opens, so that it stays readable.
     std::string note = short_file_note(scene->loaded_size, check.end_offset);
     if (!note.empty()) std::fprintf(stderr, "mosview: %s: %s\n", path, note.c_str());
 
+    draw_until_key(viewer, check.order_dependent, threads, display, nullptr);
+    bios_set_mode_3(&viewer->adapter);
+    dos_close(file);
+    return 0;
+}
+
+int draw_until_key(Viewer* viewer, bool order_dependent, int threads, const Display* display,
+                   const DisplayWake* wake) {
+    LoadedScene* scene = &viewer->scene;
     CgaAdapter* adapter = &viewer->adapter;
     set_picture_mode(adapter, scene->flags);
     eval_state_init(&viewer->state, scene->file_buffer);
     Camera camera = make_camera(scene->camera_position, scene->camera_direction);
     ProgressTarget progress_target{display, adapter};
-    FrameJob job{scene, &camera, &viewer->state, check.order_dependent, threads,
+    FrameJob job{scene, &camera, &viewer->state, order_dependent, threads,
                  FrameProgress{&progress_target, report_progress}};
-    do {
+    for (;;) {
         render_frame(&job, adapter);
-    } while (display->wait_key(display->context, adapter) != KEY_ESC);
-
-    bios_set_mode_3(adapter);
-    dos_close(file);
-    return 0;
+        int key = display->wait_key(display->context, adapter, wake);
+        if (key == KEY_ESC || key == DISPLAY_WOKEN) return key;
+    }
 }

@@ -23,3 +23,10 @@ struct Viewer {
 // Runs the start-up on a scene file; gives the exit status. A failure before
 // the display is touched is one line on standard error.
 int run_viewer(Viewer* viewer, const char* path, int threads, const Display* display);
+
+// Sets the adapter into the 160 x 100 mode of the loaded scene (whose
+// program has passed the load-time check) and draws it, again on every key
+// but Esc; gives KEY_ESC, or DISPLAY_WOKEN when the wake (null for none)
+// ends a wait.
+int draw_until_key(Viewer* viewer, bool order_dependent, int threads, const Display* display,
+                   const DisplayWake* wake);

@@ -10,6 +10,8 @@ namespace {
 
 void no_progress(void*, const CgaAdapter*, int) {}
 
+void no_message(void*, const char*) {}
+
 bool write_dump(FILE* stream, const CgaAdapter* adapter, std::string*) {
     // A short write leaves the stream's error set, which the commit reports.
     std::fwrite(adapter->video_memory, 1, PICTURE_BYTES, stream);
@@ -41,7 +43,7 @@ bool write_file(const char* path, FileDisplay* target, Write write) {
     return false;
 }
 
-int write_and_end(void* context, const CgaAdapter* adapter) {
+int write_and_end(void* context, const CgaAdapter* adapter, const DisplayWake*) {
     auto* target = static_cast<FileDisplay*>(context);
     if (target->dump_path &&
         !write_file(target->dump_path, target, [&](FILE* f, std::string* e) { return write_dump(f, adapter, e); }))
@@ -58,4 +60,4 @@ int write_and_end(void* context, const CgaAdapter* adapter) {
 
 } // namespace
 
-Display file_display(FileDisplay* target) { return Display{target, no_progress, write_and_end}; }
+Display file_display(FileDisplay* target) { return Display{target, no_progress, write_and_end, no_message}; }

@@ -41,15 +41,18 @@ void show(TerminalDisplay* display, const CgaAdapter* adapter, bool whole) {
         rows = FULL_ROWS;
     }
     if (terminal_take_redraw()) whole = true;
+    if (display->message_changed) whole = true;
+    display->message_changed = false;
     if (columns != display->layout.terminal_columns || rows != display->layout.terminal_rows) {
         display->layout = layout_picture(columns, rows);
         whole = true;
     }
     cga_screen(adapter, blink_phase_at(steady_now_ms()), &display->screen);
     sample_cells(&display->screen, &display->layout, &display->wanted);
-    if (whole)
+    if (whole) {
         append_full_screen(&display->out, &display->layout, display->depth, &display->wanted, &display->shown);
-    else
+        if (!display->message.empty()) append_bottom_line(&display->out, &display->layout, display->message);
+    } else
         append_cell_changes(&display->out, &display->layout, display->depth, &display->wanted, &display->shown);
     flush(display);
 }
@@ -75,8 +78,15 @@ bool read_input(TerminalDisplay* display) {
     return true;
 }
 
-int next_key(TerminalDisplay* display, const CgaAdapter* adapter) {
+int soonest(int timeout, int64_t left) {
+    int ms = static_cast<int>(std::max<int64_t>(left, 0));
+    return timeout < 0 ? ms : std::min(timeout, ms);
+}
+
+int next_key(TerminalDisplay* display, const CgaAdapter* adapter, const DisplayWake* wake) {
     bool blinking = cga_has_blinking_cells(adapter);
+    bool wake_every = wake && wake->interval_ms >= 0;
+    int64_t wake_check_ms = wake_every ? steady_now_ms() + wake->interval_ms : 0;
     for (int code;;) {
         int64_t now = steady_now_ms();
         bool waited_out = display->keys.count > 0 && now >= display->escape_deadline_ms;
@@ -84,15 +94,19 @@ int next_key(TerminalDisplay* display, const CgaAdapter* adapter) {
 
         int timeout = -1;
         if (blinking) timeout = static_cast<int>(ms_until_blink_change(now));
-        if (display->keys.count > 0) {
-            int escape_left = static_cast<int>(display->escape_deadline_ms - now);
-            timeout = timeout < 0 ? escape_left : std::min(timeout, escape_left);
-        }
-        pollfd ready[2] = {{display->input_fd, POLLIN, 0}, {terminal_wake_fd(), POLLIN, 0}};
-        int n = poll(ready, 2, timeout);
+        if (display->keys.count > 0) timeout = soonest(timeout, display->escape_deadline_ms - now);
+        if (wake_every) timeout = soonest(timeout, wake_check_ms - now);
+        pollfd ready[3] = {{display->input_fd, POLLIN, 0}, {terminal_wake_fd(), POLLIN, 0}, {-1, POLLIN, 0}};
+        if (wake) ready[2].fd = wake->fd;
+        int n = poll(ready, 3, timeout);
         if (n < 0 && errno != EINTR) return KEY_ESC;
         // A terminal that hangs up can give no more keys: the viewer ends.
         if (n > 0 && (ready[0].revents & (POLLIN | POLLHUP | POLLERR)) && !read_input(display)) return KEY_ESC;
+        bool wake_due = wake_every && steady_now_ms() >= wake_check_ms;
+        if (wake && (wake_due || (n > 0 && ready[2].revents))) {
+            if (wake->changed(wake->context)) return DISPLAY_WOKEN;
+            if (wake_due) wake_check_ms = steady_now_ms() + wake->interval_ms;
+        }
         // A resize or a resume redraws everything, a blink change only the
         // blinking cells; otherwise nothing is written.
         show(display, adapter, false);
@@ -100,14 +114,22 @@ int next_key(TerminalDisplay* display, const CgaAdapter* adapter) {
     }
 }
 
-int wait_key(void* context, const CgaAdapter* adapter) {
+int wait_key(void* context, const CgaAdapter* adapter, const DisplayWake* wake) {
     auto* display = static_cast<TerminalDisplay*>(context);
     if (!ensure_entered(display)) return KEY_ESC;
     show(display, adapter, !display->pace.shown);
-    int key = display->failed ? KEY_ESC : next_key(display, adapter);
+    int key = display->failed ? KEY_ESC : next_key(display, adapter, wake);
     if (key == KEY_ESC) terminal_leave();
     pace_frame_start(&display->pace, steady_now_ms());
     return key;
+}
+
+void show_message(void* context, const char* line) {
+    auto* display = static_cast<TerminalDisplay*>(context);
+    std::string text = line ? line : "";
+    if (text == display->message) return;
+    display->message = text;
+    display->message_changed = true;
 }
 
 } // namespace
@@ -120,6 +142,6 @@ void terminal_display_init(TerminalDisplay* display, int input_fd, int output_fd
     forget_cells(&display->shown);
 }
 
-Display terminal_display(TerminalDisplay* display) { return Display{display, show_progress, wait_key}; }
+Display terminal_display(TerminalDisplay* display) { return Display{display, show_progress, wait_key, show_message}; }
 
 void terminal_display_close(TerminalDisplay*) { terminal_leave(); }

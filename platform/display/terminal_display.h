@@ -27,6 +27,8 @@ struct TerminalDisplay {
     CgaAdapter building;             // the rows of a frame finished so far
     ScreenImage screen;
     std::string out;  // one write's bytes
+    std::string message;              // on the bottom line, when not empty
+    bool message_changed = false;     // the screen must be drawn whole for it
 };
 
 // The colour depth comes from the environment (COLORTERM, TERM).

@@ -124,3 +124,14 @@ void append_full_screen(std::string* out, const PictureLayout* layout, ColourDep
         *out += scaled_note(layout);
     }
 }
+
+void append_bottom_line(std::string* out, const PictureLayout* layout, const std::string& text) {
+    if (layout->terminal_rows <= 0) return;
+    *out += "\x1b[" + std::to_string(layout->terminal_rows) + ";1H\x1b[0m\x1b[2K";
+    size_t room = std::min(text.size(), static_cast<size_t>(std::max(layout->terminal_columns, 0)));
+    for (size_t i = 0; i < room; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        // Words never steer the terminal.
+        *out += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+    }
+}

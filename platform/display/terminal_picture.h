@@ -45,5 +45,9 @@ void append_cell_changes(std::string* out, const PictureLayout* layout, ColourDe
 void append_full_screen(std::string* out, const PictureLayout* layout, ColourDepth depth,
                         const TerminalCells* wanted, TerminalCells* shown);
 
+// Appends words on the terminal's bottom line, in place of what is there,
+// cut to its width; control bytes show as '?'.
+void append_bottom_line(std::string* out, const PictureLayout* layout, const std::string& text);
+
 // The bottom line's words for a scaled picture, cut to the terminal width.
 std::string scaled_note(const PictureLayout* layout);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -15,6 +16,10 @@
 namespace {
 
 const SdlLibrary* sdl = nullptr;
+
+std::string title_of(const WindowDisplay* d) {
+    return d->message.empty() ? std::string(d->title) : std::string(d->title) + ": " + d->message;
+}
 
 // Ctrl-C, SIGTERM and SIGHUP end the viewer by the signal, as they do in
 // the terminal, but only once the window is closed: SDL may not be called
@@ -106,7 +111,7 @@ bool open_window(WindowDisplay* d) {
         return false;
     }
     d->started = true;
-    d->window = sdl->SDL_CreateWindow(d->title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, WINDOW_WIDTH,
+    d->window = sdl->SDL_CreateWindow(title_of(d).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, WINDOW_WIDTH,
                                       WINDOW_HEIGHT, SDL_WINDOW_RESIZABLE);
     if (d->window) d->renderer = sdl->SDL_CreateRenderer(d->window, -1, 0);
     if (d->renderer) {
@@ -198,7 +203,21 @@ void show_progress(void* context, const CgaAdapter* adapter, int rows_done) {
     present(d, &d->building);
 }
 
-int next_key(WindowDisplay* d, const CgaAdapter* adapter) {
+// Whether the wake ends the wait now: its descriptor is readable or its
+// period has passed, and it says so. SDL cannot wait on a descriptor of
+// ours, but its waits here end every WAKE_MS.
+bool woken(const DisplayWake* wake, int64_t* check_ms) {
+    if (!wake) return false;
+    bool due = wake->interval_ms >= 0 && steady_now_ms() >= *check_ms;
+    pollfd ready{wake->fd, POLLIN, 0};
+    bool readable = wake->fd >= 0 && poll(&ready, 1, 0) > 0;
+    if (!due && !readable) return false;
+    if (wake->changed(wake->context)) return true;
+    if (due) *check_ms = steady_now_ms() + wake->interval_ms;
+    return false;
+}
+
+int next_key(WindowDisplay* d, const CgaAdapter* adapter, const DisplayWake* wake) {
     if (d->closed) return KEY_ESC;
     if (d->pending_count > 0) {
         int code = d->pending_keys[0];
@@ -207,6 +226,7 @@ int next_key(WindowDisplay* d, const CgaAdapter* adapter) {
         return code;
     }
     bool blinking = cga_has_blinking_cells(adapter);
+    int64_t wake_check_ms = wake ? steady_now_ms() + wake->interval_ms : 0;
     for (;;) {
         end_if_signalled(d);
         int wait_ms = WAKE_MS;
@@ -217,25 +237,34 @@ int next_key(WindowDisplay* d, const CgaAdapter* adapter) {
         if (sdl->SDL_WaitEventTimeout(&event, wait_ms)) meaning = take_event(event, &code);
         else if (blinking) meaning = EventMeaning::REDRAW;
         if (meaning == EventMeaning::KEY) return code;
+        if (woken(wake, &wake_check_ms)) return DISPLAY_WOKEN;
         if (meaning == EventMeaning::REDRAW) present(d, adapter);
     }
 }
 
-int wait_key(void* context, const CgaAdapter* adapter) {
+int wait_key(void* context, const CgaAdapter* adapter, const DisplayWake* wake) {
     auto* d = static_cast<WindowDisplay*>(context);
     if (!ensure_open(d)) return KEY_ESC;
     present(d, adapter);
-    int key = next_key(d, adapter);
+    int key = next_key(d, adapter, wake);
     if (key == KEY_ESC) window_display_close(d);
     pace_frame_start(&d->pace, steady_now_ms());
     return key;
+}
+
+void show_message(void* context, const char* line) {
+    auto* d = static_cast<WindowDisplay*>(context);
+    std::string text = line ? line : "";
+    if (text == d->message) return;
+    d->message = text;
+    if (d->window) sdl->SDL_SetWindowTitle(d->window, title_of(d).c_str());
 }
 
 } // namespace
 
 Display window_display(WindowDisplay* display) {
     pace_frame_start(&display->pace, steady_now_ms());
-    return Display{display, show_progress, wait_key};
+    return Display{display, show_progress, wait_key, show_message};
 }
 
 void window_display_close(WindowDisplay* d) {

@@ -1,6 +1,6 @@
 // The adapter's screen in a window of its own: the 160 x 100 picture
 // enlarged pixel for pixel to fill the window, kept at the monitor's 4:3
-// shape. Closing the window is Esc.
+// shape. Closing the window is Esc. A message goes into the window's title.
 #pragma once
 
 #include <string>
@@ -31,6 +31,7 @@ struct WindowDisplay {
     ProgressPace pace;
     CgaAdapter building;
     ScreenImage screen;
+    std::string message;  // in the title, when not empty: a window has no words of its own
 };
 
 // The window opens at the first drawing, so that a scene file that cannot

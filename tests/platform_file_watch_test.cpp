@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <unistd.h>
+
+#include "platform/file_watch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FileWatchTest : ::testing::TestWithParam<WatchMode> {
+    fs::path dir;
+    std::string file;
+    FileWatch watch;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/mos_watch_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        file = (dir / "scene.txt").string();
+        write(file, "one");
+        file_watch_start(&watch, file.c_str(), GetParam());
+        file_watch_mark(&watch);
+    }
+    void TearDown() override {
+        file_watch_stop(&watch);
+        fs::remove_all(dir);
+    }
+    static void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+    // Whether the watch says the file changed, and marks it as seen again.
+    bool changed() {
+        bool result = file_watch_changed(&watch);
+        file_watch_mark(&watch);
+        return result;
+    }
+};
+
+// The ways a file changes on disk, each seen once and nothing else seen.
+TEST_P(FileWatchTest, SeesEveryWayAFileChanges) {
+    EXPECT_FALSE(changed()) << "nothing yet";
+    write((dir / "other.txt").string(), "unrelated");
+    EXPECT_FALSE(changed()) << "another file in the folder";
+
+    write(file, "two, longer");
+    EXPECT_TRUE(changed()) << "written in place";
+    EXPECT_FALSE(changed());
+
+    // As editors save: a new file beside it, renamed over it.
+    write(file + ".tmp", "three");
+    fs::rename(file + ".tmp", file);
+    EXPECT_TRUE(changed()) << "replaced by a rename";
+    EXPECT_FALSE(changed());
+
+    fs::remove(file);
+    EXPECT_TRUE(changed()) << "removed";
+    write(file, "four");
+    EXPECT_TRUE(changed()) << "made again";
+    EXPECT_FALSE(changed());
+}
+
+TEST_P(FileWatchTest, SeesThroughALink) {
+    file_watch_stop(&watch);
+    std::string target = (dir / "real.txt").string();
+    write(target, "one");
+    std::string link = (dir / "link.txt").string();
+    fs::create_symlink(target, link);
+    file_watch_start(&watch, link.c_str(), GetParam());
+    file_watch_mark(&watch);
+    write(target, "two, longer");
+    EXPECT_TRUE(changed());
+    EXPECT_FALSE(changed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FileWatchTest, ::testing::Values(WatchMode::NOTIFY, WatchMode::POLL),
+                         [](const auto& mode) { return mode.param == WatchMode::NOTIFY ? "Notify" : "Poll"; });
+
+#if defined(__linux__)
+// inotify wakes a wait at once: the descriptor turns readable on a change.
+TEST(FileWatch, NotifyDescriptorWakesAWait) {
+    char pattern[] = "/tmp/mos_watch_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string file = std::string(pattern) + "/scene.txt";
+    std::ofstream(file) << "one";
+    FileWatch watch;
+    file_watch_start(&watch, file.c_str(), WatchMode::NOTIFY);
+    ASSERT_GE(file_watch_fd(&watch), 0);
+    EXPECT_EQ(file_watch_interval_ms(&watch), FILE_WATCH_CHECK_MS);
+    pollfd ready{file_watch_fd(&watch), POLLIN, 0};
+    EXPECT_EQ(poll(&ready, 1, 0), 0);
+    std::ofstream(file) << "two";
+    EXPECT_EQ(poll(&ready, 1, 5000), 1);
+    EXPECT_TRUE(file_watch_changed(&watch));
+    EXPECT_EQ(poll(&ready, 1, 0), 0) << "the notifications are taken";
+    file_watch_stop(&watch);
+    fs::remove_all(pattern);
+
+    FileWatch polled;
+    file_watch_start(&polled, file.c_str(), WatchMode::POLL);
+    EXPECT_EQ(file_watch_fd(&polled), -1);
+    EXPECT_EQ(file_watch_interval_ms(&polled), FILE_WATCH_POLL_MS);
+}
+#endif
+
+} // namespace

@@ -1,0 +1,96 @@
+// What --watch draws from: a compiled file as it is, a scene description
+// compiled in memory into mossel's very bytes, or the words of why not.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "run_program.h"
+#include "viewer/scene_source.h"
+#include "viewer_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SceneSourceTest : ::testing::Test {
+    fs::path dir;
+    void SetUp() override {
+        char pattern[] = "/tmp/mos_source_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string write(const std::string& name, const std::string& bytes) {
+        std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(SceneSourceTest, DescriptionCompilesToMosselsBytes) {
+    int examples = 0;
+    for (const auto& entry : fs::directory_iterator(MOS_SOURCE_DIR "/examples")) {
+        if (entry.path().extension() != ".scene") continue;
+        ++examples;
+        std::string compiled = (dir / "out.mos").string();
+        ASSERT_EQ(run_program(MOS_BIN_DIR "/mossel", {entry.path().string(), compiled}).status, 0);
+        SceneSource source = load_scene_source(entry.path().c_str());
+        EXPECT_TRUE(source.described) << entry.path();
+        EXPECT_EQ(source.message, "") << entry.path();
+        std::string bytes(source.compiled.begin(), source.compiled.end());
+        EXPECT_EQ(bytes, read(compiled)) << entry.path();
+    }
+    EXPECT_GE(examples, 4);
+}
+
+TEST_F(SceneSourceTest, CompiledFileIsTakenAsItIs) {
+    std::vector<uint8_t> file = worked_example_file();
+    std::string path = write("w.mos", std::string(file.begin(), file.end()));
+    SceneSource source = load_scene_source(path.c_str());
+    EXPECT_FALSE(source.described);
+    EXPECT_EQ(source.compiled, file);
+    EXPECT_EQ(source.message, "");
+    // Beyond what the viewer reads nothing is kept; an empty file is a
+    // compiled one, as the viewer has always taken it.
+    std::string long_file = std::string(FILE_BUFFER_SIZE + 10, '\0');
+    EXPECT_EQ(load_scene_source(write("long.mos", long_file).c_str()).compiled.size(), FILE_BUFFER_SIZE);
+    SceneSource empty = load_scene_source(write("empty", "").c_str());
+    EXPECT_FALSE(empty.described);
+    EXPECT_TRUE(empty.compiled.empty());
+}
+
+TEST_F(SceneSourceTest, WhatCannotBeDrawnIsSaidInOneLine) {
+    std::string deep;
+    for (int i = 0; i < 10001; ++i) deep += "\"Union\" {";
+    struct Case {
+        std::string text;
+        std::string message;  // after "PATH: "
+    } cases[] = {
+        // The end of the input reads as the byte 0xFF, as mossel prints it.
+        {"\"Material\" 2 { \"Sphere\" 1 (0, 0, 0)", "Expected }, got \\xFF; ABNORMAL TERMINATION"},
+        {"\"Sphere\" 1 (0, 0; 0)", "ABNORMAL TERMINATION"},
+        {" \"Material\" 2 \x1b[2J", "Expected {, got \\x1B; ABNORMAL TERMINATION"},
+        {deep, "Stack Overflow!"},
+    };
+    for (const Case& c : cases) {
+        std::string path = write("broken.scene", c.text);
+        // The compiler's words go to the line, none to standard output,
+        // where a terminal display may be drawing.
+        ::testing::internal::CaptureStdout();
+        SceneSource source = load_scene_source(path.c_str());
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        EXPECT_TRUE(source.described);
+        EXPECT_TRUE(source.compiled.empty());
+        EXPECT_EQ(readable_line(source.message), path + ": " + c.message);
+    }
+    SceneSource missing = load_scene_source((dir / "missing").c_str());
+    EXPECT_EQ(missing.open_code, 2);
+    EXPECT_NE(missing.message.find("file not found"), std::string::npos) << missing.message;
+}
+
+} // namespace

@@ -1,0 +1,14 @@
+// mosview --watch: the picture of a file drawn again whenever the file
+// changes on disk, for an author who edits beside it. A scene description
+// is compiled in memory as mossel compiles it; what cannot be drawn (the
+// compiler's message, a refused program, a file gone) is said on the
+// screen's bottom line in place of a picture until the next change.
+#pragma once
+
+#include "platform/display/display.h"
+#include "viewer/startup.h"
+
+// Gives the exit status: 0 after Esc, or the DOS code when the file cannot
+// be opened at the start (then one line on standard error, the display
+// untouched).
+int run_watch(Viewer* viewer, const char* path, int threads, const Display* display);

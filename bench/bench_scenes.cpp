@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "tests/viewer_test_support.h"
+#include "test_support/scene_bytes.h"
 #include "viewer/vector_math.h"
 
 namespace {
@@ -30,10 +30,6 @@ constexpr Vec3 FIELD_SLAB{30.0f, 1.0f, 30.0f};
 constexpr float FIELD_BALL = 0.3f;
 
 } // namespace
-
-std::vector<uint8_t> worked_scene() {
-    return SceneBytes(0x0100, {0, 0, 3}, {0, 0, -1}).material(2).sphere(1.0f, {0, 0, 0}).op(OP_MATERIAL_END).end().bytes;
-}
 
 std::vector<uint8_t> simple_scene() {
     SceneBytes p(background(1), {0, 0.6f, 4}, unit({0, -0.2f, -1}));
@@ -90,7 +86,7 @@ std::vector<uint8_t> big_scene() {
 }
 
 std::vector<NamedScene> bench_scenes() {
-    return {{"worked", worked_scene()}, {"simple", simple_scene()}, {"field", field_scene()}, {"big", big_scene()}};
+    return {{"sphere", sphere_scene()}, {"simple", simple_scene()}, {"field", field_scene()}, {"big", big_scene()}};
 }
 
 std::vector<NamedScene> corner_scenes() {

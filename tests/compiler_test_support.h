@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "compiler/input.h"
+#include "test_support/float_bits.h"
 
 inline InputStream input_of(const std::string& text) { return stream_from_text(text.data(), text.size()); }
 
@@ -14,8 +15,6 @@ inline InputStream input_of(const std::string& text) { return stream_from_text(t
 inline std::string rest_of(const InputStream& in) {
     return std::string(in.bytes.begin() + static_cast<long>(in.position), in.bytes.end());
 }
-
-inline uint32_t bits_of(float f) { return std::bit_cast<uint32_t>(f); }
 
 // Inside a death test: no controlling terminal, so the console line lands on
 // standard error, and standard output joins it, so one pattern sees both.

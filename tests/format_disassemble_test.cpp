@@ -6,7 +6,8 @@
 #include <limits>
 
 #include "format/disassemble.h"
-#include "viewer_test_support.h"
+#include "test_support/float_bits.h"
+#include "test_support/scene_bytes.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST(Disassemble, FloatsReadBackToTheirBits) {
     for (const Case& c : cases) {
         EXPECT_EQ(format_float(c.value), c.text);
         if (std::isfinite(c.value)) {
-            EXPECT_EQ(bits(std::strtof(c.text, nullptr)), bits(c.value)) << c.text;
+            EXPECT_EQ(bits_of(std::strtof(c.text, nullptr)), bits_of(c.value)) << c.text;
         }
     }
     EXPECT_EQ(format_float(from_bits(0x3F8CCCCD)), "1.1");
@@ -69,7 +70,7 @@ TEST(Disassemble, FloatsReadBackToTheirBits) {
 }
 
 TEST(Disassemble, WorkedExampleListing) {
-    EXPECT_EQ(listing(worked_example_file()),
+    EXPECT_EQ(listing(sphere_scene()),
               "offset  instruction                                  values points\n"
               "    26  OP_MATERIAL 2                                     0      1\n"
               "    30  OP_SPHERE 1 (0, 0, 0)                             0      1\n"

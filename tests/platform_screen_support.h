@@ -15,7 +15,8 @@
 
 #include "platform/cga.h"
 #include "run_program.h"
-#include "viewer_test_support.h"
+#include "test_support/float_bits.h"
+#include "test_support/scene_bytes.h"
 
 inline const std::string MOSVIEW_PATH = MOS_BIN_DIR "/mosview";
 
@@ -63,9 +64,6 @@ bool wait_until(Condition condition, int limit_seconds = 60) {
     }
     return true;
 }
-
-// The worked example: a sphere in colour 2 on background 1.
-inline std::vector<uint8_t> sphere_scene() { return worked_example_file(); }
 
 // Blink on, a sphere of colour 12: its cells' left pixels show 4 and their
 // right halves blink between 12 and 4; the background 1 stays.

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "platform/extended.h"
 #include "platform/fpu.h"
 #include "viewer/camera.h"
 #include "viewer/raster.h"
-#include "viewer_test_support.h"
+#include "test_support/float_bits.h"
+#include "test_support/scene_bytes.h"
 
 namespace {
 
@@ -12,10 +16,10 @@ struct CameraRasterTest : ::testing::Test {
 };
 
 TEST_F(CameraRasterTest, ConstantsHaveTheirBitPatterns) {
-    EXPECT_EQ(bits(X_START), 0xBFCCCCCDu);
-    EXPECT_EQ(bits(Y_START), 0xBF800000u);
-    EXPECT_EQ(bits(PIXEL_STEP), 0x3CA3D70Au);
-    EXPECT_EQ(bits(FOCAL_LENGTH), 0x40000000u);
+    EXPECT_EQ(bits_of(X_START), 0xBFCCCCCDu);
+    EXPECT_EQ(bits_of(Y_START), 0xBF800000u);
+    EXPECT_EQ(bits_of(PIXEL_STEP), 0x3CA3D70Au);
+    EXPECT_EQ(bits_of(FOCAL_LENGTH), 0x40000000u);
 }
 
 TEST_F(CameraRasterTest, PixelCoordinatesDriftByFloatSteps) {
@@ -23,17 +27,17 @@ TEST_F(CameraRasterTest, PixelCoordinatesDriftByFloatSteps) {
     float x[SCREEN_WIDTH];
     float pixel_x = X_START;
     for (int i = 0; i < SCREEN_WIDTH; ++i, pixel_x = pixel_x + PIXEL_STEP) x[i] = pixel_x;
-    EXPECT_EQ(bits(x[0]), 0xBFCCCCCDu);
-    EXPECT_EQ(bits(x[1]), 0xBFCA3D71u);
-    EXPECT_EQ(bits(x[80]), 0xB5840000u);
-    EXPECT_EQ(bits(x[159]), 0x3FCA3D61u);
+    EXPECT_EQ(bits_of(x[0]), 0xBFCCCCCDu);
+    EXPECT_EQ(bits_of(x[1]), 0xBFCA3D71u);
+    EXPECT_EQ(bits_of(x[80]), 0xB5840000u);
+    EXPECT_EQ(bits_of(x[159]), 0x3FCA3D61u);
 
     float y[SCREEN_HEIGHT];
     row_coordinates(y);
-    EXPECT_EQ(bits(y[0]), 0xBF800000u);
-    EXPECT_EQ(bits(y[1]), 0xBF7AE148u);
-    EXPECT_EQ(bits(y[50]), 0xB4D00000u);
-    EXPECT_EQ(bits(y[99]), 0x3F7AE13Bu);
+    EXPECT_EQ(bits_of(y[0]), 0xBF800000u);
+    EXPECT_EQ(bits_of(y[1]), 0xBF7AE148u);
+    EXPECT_EQ(bits_of(y[50]), 0xB4D00000u);
+    EXPECT_EQ(bits_of(y[99]), 0x3F7AE13Bu);
 }
 
 TEST_F(CameraRasterTest, BasisAndTopLeftRay) {
@@ -65,9 +69,9 @@ TEST_F(CameraRasterTest, TopLeftRayIsTheNormalisedExtendedSum) {
     Vec3 ray = camera_ray(&camera, X_START, Y_START);
     Extended x = X_START, y = -1.0, z = 2.0;
     Extended length = ext_sqrt((x * x + y * y) + z * z);
-    EXPECT_EQ(bits(ray.x), bits(static_cast<float>(x / length)));
-    EXPECT_EQ(bits(ray.y), bits(static_cast<float>(y / length)));
-    EXPECT_EQ(bits(ray.z), bits(static_cast<float>(z / length)));
+    EXPECT_EQ(bits_of(ray.x), bits_of(static_cast<float>(x / length)));
+    EXPECT_EQ(bits_of(ray.y), bits_of(static_cast<float>(y / length)));
+    EXPECT_EQ(bits_of(ray.z), bits_of(static_cast<float>(z / length)));
 }
 
 TEST_F(CameraRasterTest, DirectionAlongWorldUpGivesNaNRays) {

@@ -11,7 +11,8 @@
 #include <string>
 
 #include "fault_support.h"
-#include "viewer_test_support.h"
+#include "test_support/float_bits.h"
+#include "test_support/scene_bytes.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ struct ViewerFaults : ::testing::Test {
         dir = fs::temp_directory_path() / ("mosview_faults_" + std::to_string(getpid()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
-        std::vector<uint8_t> file = worked_example_file();
+        std::vector<uint8_t> file = sphere_scene();
         scene_bytes.assign(file.begin(), file.end());
         scene_path = (dir / "scene.mos").string();
         std::ofstream(scene_path, std::ios::binary) << scene_bytes;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/fpu.h"
 #include "viewer/interpreter.h"
 #include "viewer/loaded_scene.h"
 #include "viewer/program_check.h"
-#include "viewer_test_support.h"
+#include "test_support/float_bits.h"
+#include "test_support/scene_bytes.h"
 
 namespace {
 
@@ -27,7 +30,7 @@ struct Evaluation {
 };
 
 TEST(Interpreter, WorkedExampleAtTheCamera) {
-    Evaluation e(worked_example_file());
+    Evaluation e(sphere_scene());
     DistanceEntry r = e.at({0, 0, 3});
     EXPECT_EQ(r.distance, 2.0f);
     EXPECT_EQ(r.material, 2);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/fpu.h"
 #include "viewer/loaded_scene.h"
 #include "viewer/march.h"
 #include "viewer/program_check.h"
-#include "viewer_test_support.h"
+#include "test_support/float_bits.h"
+#include "test_support/scene_bytes.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 
 #include "viewer/loaded_scene.h"
 #include "viewer/program_check.h"
-#include "viewer_test_support.h"
+#include "test_support/float_bits.h"
+#include "test_support/scene_bytes.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST(ProgramCheck, AcceptsWhatIsDrawnAsIs) {
         {"empty file", {}},
         {"header only", SceneBytes().bytes},
         {"short header", {0x00, 0x01, 0x00}},
-        {"worked example", worked_example_file()},
+        {"worked example", sphere_scene()},
         {"materials open at the end, colours over 15", deep_materials.end().bytes},
         {"value stack need of 5", five_deep.end().bytes},
         {"modulus open at the end", SceneBytes().op(OP_MODULUS).sphere(1, {0, 0, 0}).bytes},
@@ -95,7 +96,7 @@ TEST(ProgramCheck, MaterialEndWithoutOpenMaterialMakesRaysDependOnOrder) {
     EXPECT_TRUE(check(sphere().op(OP_MATERIAL_END).end().bytes).order_dependent);
     EXPECT_TRUE(check(SceneBytes().material(1).op(OP_MATERIAL_END).op(OP_MATERIAL_END).sphere(1, {0, 0, 0}).end().bytes)
                     .order_dependent);
-    EXPECT_FALSE(check(worked_example_file()).order_dependent);
+    EXPECT_FALSE(check(sphere_scene()).order_dependent);
 }
 
 } // namespace

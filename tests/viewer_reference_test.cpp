@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "reference/reference_renderer.cpp"
+#include "tests/reference/reference_renderer.h"
+#include "test_support/float_bits.h"
 
 namespace {
 
@@ -28,16 +29,6 @@ using namespace mosref;
 const float NaN = std::numeric_limits<float>::quiet_NaN();
 const float Inf = std::numeric_limits<float>::infinity();
 
-float float_from_bits(uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
-uint32_t bits_of(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
 
 // ---- building scene files byte by byte ----
 
@@ -397,7 +388,7 @@ std::vector<Scene> all_scenes() {
                                                 material(5, cube({50, 100, 7.5f}, {50.0005f, 0, -12.5f})))});
     s.push_back({"row_50_is_off_centre", file(flags_for(9), ORIGIN, {0, 0, -1e-3f},
                                               material(5, cube({100, 50, 7.5f}, {0, -50.0005f, -12.5f})))});
-    const float eps = float_from_bits(0x36A7C5AC);
+    const float eps = from_bits(0x36A7C5AC);
     s.push_back({"first_distance_equals_hit_epsilon",
                  file(flags_for(9), {0, 0, eps}, {0, 0, 1}, material(6, cube({100, 100, 100}, {0, 0, -100})))});
     s.push_back({"first_distance_below_hit_epsilon",
@@ -622,7 +613,7 @@ TEST(ViewerReferenceSelfCheck, TopLeftRayOfExampleCameras) {
     auto viewer = std::make_unique<RefViewer>();
     for (const Case& c : cases) {
         viewer->camera_direction = c.direction;
-        viewer->pixel_x = float_from_bits(0xBFCCCCCD);
+        viewer->pixel_x = from_bits(0xBFCCCCCD);
         viewer->pixel_y = -1.0f;
         ref_camera_ray(*viewer);
         EXPECT_EQ(viewer->cam_right.x, c.right.x);

@@ -12,7 +12,8 @@
 
 #include "platform/fpu.h"
 #include "viewer/vector_math.h"
-#include "viewer_test_support.h"
+#include "test_support/float_bits.h"
+#include "test_support/scene_bytes.h"
 
 #if MOS_HOST_HAS_X87
 
@@ -25,7 +26,7 @@ struct Bits80 {
     bool operator==(const Bits80&) const = default;
 };
 
-Bits80 bits_of(long double x) {
+Bits80 extended_bits(long double x) {
     Bits80 e;
     std::memcpy(&e.significand, &x, 8);
     std::memcpy(&e.sign_exponent, reinterpret_cast<const char*>(&x) + 8, 2);
@@ -42,19 +43,19 @@ long double from_parts(uint16_t sign_exponent, uint64_t significand) {
 // The viewer's remainder of t, whichever type it is built on.
 Bits80 viewer_remainder(long double t) {
 #if MOS_SOFT_EXTENDED
-    const Bits80 b = bits_of(t);
+    const Bits80 b = extended_bits(t);
     const SoftExtended r = ext_remainder_one(soft_extended::make(b.sign_exponent, b.significand));
     return Bits80{r.significand, r.sign_exponent};
 #else
-    return bits_of(ext_remainder_one(t));
+    return extended_bits(ext_remainder_one(t));
 #endif
 }
 
 void expect_as_fmodl(long double t) {
-    const Bits80 want = bits_of(__builtin_fmodl(t, 1.0L));
+    const Bits80 want = extended_bits(__builtin_fmodl(t, 1.0L));
     const Bits80 got = viewer_remainder(t);
-    ASSERT_EQ(got, want) << "t = " << static_cast<double>(t) << " (0x" << std::hex << bits_of(t).sign_exponent << ":"
-                         << bits_of(t).significand << ")";
+    ASSERT_EQ(got, want) << "t = " << static_cast<double>(t) << " (0x" << std::hex << extended_bits(t).sign_exponent << ":"
+                         << extended_bits(t).significand << ")";
 }
 
 struct RemainderTest : ::testing::Test {

@@ -8,7 +8,8 @@
 
 #include "platform/extended.h"
 #include "run_program.h"
-#include "viewer_test_support.h"
+#include "test_support/float_bits.h"
+#include "test_support/scene_bytes.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ struct StartupTest : ::testing::Test {
 };
 
 TEST_F(StartupTest, FailedOpenEndsWithTheDosCode) {
-    std::string plain = write("plain", worked_example_file());
+    std::string plain = write("plain", sphere_scene());
     fs::create_directories(dir / "sub");
     struct Case {
         std::string name;
@@ -71,7 +72,7 @@ TEST_F(StartupTest, FailedOpenEndsWithTheDosCode) {
 
 TEST_F(StartupTest, UnreadableFileIsAccessDenied) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    std::string path = write("locked", worked_example_file());
+    std::string path = write("locked", sphere_scene());
     fs::permissions(path, fs::perms::none);
     EXPECT_EQ(run_program(MOSVIEW, {"--dump-cells", (dir / "out").string(), path}).status, 5);
 }
@@ -85,7 +86,7 @@ TEST_F(StartupTest, MalformedProgramIsRefusedWithItsOffset) {
 }
 
 TEST_F(StartupTest, CommandLineMistakes) {
-    std::string scene = write("s", worked_example_file());
+    std::string scene = write("s", sphere_scene());
     for (std::vector<std::string> args : {
              std::vector<std::string>{"--bogus", scene},
              {"--dump-cells"},
@@ -137,7 +138,7 @@ TEST_F(StartupTest, ManualAndCompletionKnowEveryOption) {
 }
 
 TEST_F(StartupTest, WorkedExampleCells) {
-    std::vector<uint8_t> cells = dump(write("w.mos", worked_example_file()));
+    std::vector<uint8_t> cells = dump(write("w.mos", sphere_scene()));
     ASSERT_EQ(cells.size(), 16000u);
     for (size_t i = 0; i < cells.size(); i += 2) ASSERT_EQ(cells[i], 0xDE);
     auto attribute = [&](int row, int column) { return cells[static_cast<size_t>(row * 160 + column * 2 + 1)]; };
@@ -158,7 +159,7 @@ TEST_F(StartupTest, ShortFilesArePaddedWithZeros) {
 }
 
 TEST_F(StartupTest, FilesEndingBeforeTheirOpEndAreDrawnWithANote) {
-    std::vector<uint8_t> worked = worked_example_file();
+    std::vector<uint8_t> worked = sphere_scene();
     auto cut = [](std::vector<uint8_t> bytes, size_t count) {
         bytes.resize(bytes.size() - count);
         return bytes;
@@ -200,7 +201,7 @@ TEST_F(StartupTest, FilesEndingBeforeTheirOpEndAreDrawnWithANote) {
 }
 
 TEST_F(StartupTest, PicturesGoToStandardOutputAndThroughLinks) {
-    std::string scene = write("s", worked_example_file());
+    std::string scene = write("s", sphere_scene());
     for (const char* option : {"--png", "--dump-cells"}) {
         std::string file = (dir / "picture").string();
         ASSERT_EQ(run_program(MOSVIEW, {option, file, scene}).status, 0);
@@ -251,7 +252,7 @@ TEST_F(StartupTest, ThreadCountDoesNotChangeTheCells) {
 }
 
 TEST_F(StartupTest, OutputFailuresAreReportedAndLeaveNothingBehind) {
-    std::string scene = write("s", worked_example_file());
+    std::string scene = write("s", sphere_scene());
     for (const char* option : {"--png", "--dump-cells"}) {
         ProgramRun full = run_program(MOSVIEW, {option, "/dev/full", scene});
         EXPECT_EQ(full.status, 29) << option;
@@ -270,7 +271,7 @@ TEST_F(StartupTest, OutputFailuresAreReportedAndLeaveNothingBehind) {
 }
 
 TEST_F(StartupTest, PngHasThePaletteAndSize) {
-    std::string scene = write("s", worked_example_file());
+    std::string scene = write("s", sphere_scene());
     std::string png = (dir / "p.png").string();
     ASSERT_EQ(run_program(MOSVIEW, {"--png", png, "--aspect", scene}).status, 0);
     std::ifstream in(png, std::ios::binary);
@@ -295,7 +296,7 @@ namespace {
 // A window system that does not answer: one line and a failing status, not
 // a wait for keys from a window nobody sees.
 TEST_F(StartupTest, WindowWithoutAWindowSystemFailsAtOnce) {
-    std::string scene = write("s", worked_example_file());
+    std::string scene = write("s", sphere_scene());
     const char* saved = std::getenv("DISPLAY");
     std::string restore = saved ? saved : "";
     setenv("DISPLAY", ":93", 1);
@@ -320,7 +321,7 @@ TEST_F(StartupTest, WindowWithoutAWindowSystemFailsAtOnce) {
 namespace {
 
 TEST_F(StartupTest, InfoListsTheHeaderAndTheProgram) {
-    std::string path = write("w.mos", worked_example_file());
+    std::string path = write("w.mos", sphere_scene());
     ProgramRun run = run_program(MOSVIEW, {"--info", path});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, path + ": 54 bytes\n"

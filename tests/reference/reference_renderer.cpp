@@ -2,7 +2,7 @@
 // viewer's drawing, with extended precision (Extended, the x87 80-bit
 // format) for all arithmetic and rounding to float wherever the viewer stores
 // a value. It trusts the scene program to be well-formed.
-#include "reference_renderer.h"
+#include "tests/reference/reference_renderer.h"
 
 #include <cmath>
 #include <cstring>

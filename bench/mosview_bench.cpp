@@ -56,16 +56,19 @@ int ops_per_evaluation(const uint8_t* file) {
 
 CgaAdapter adapter;
 
-// A frame on one thread through any field, as render_frame draws it.
+// A frame's rays on one thread through any field, in the raster's order;
+// gives a hash of the pixels' colours, by which two fields that must draw
+// the same picture are compared.
 template <typename Field>
-void draw_frame_with(const BenchScene& b, Field* field) {
-    for (size_t i = 0; i < PICTURE_BYTES; i += 2) adapter.video_memory[i + 1] = 0;
+uint32_t march_frame(const BenchScene& b, Field* field) {
     float pixel_x[SCREEN_WIDTH], pixel_y[SCREEN_HEIGHT];
     column_coordinates(pixel_x);
     row_coordinates(pixel_y);
+    uint32_t hash = 0;
     for (int r = 0; r < SCREEN_HEIGHT; ++r)
-        render_row_field(&b.camera, b.scene.background_colour, field, pixel_x, pixel_y[r],
-                         &adapter.video_memory[r * 2 * CELL_COLUMNS]);
+        for (int i = 0; i < SCREEN_WIDTH; ++i)
+            hash = hash * 31u + march_field(&b.camera, pixel_x[i], pixel_y[r], b.scene.background_colour, field);
+    return hash;
 }
 
 std::vector<BenchScene*> load_bench_scenes() {
@@ -84,17 +87,26 @@ std::vector<BenchScene*> load_bench_scenes() {
         b->camera = make_camera(b->scene.camera_position, b->scene.camera_direction);
         EvalState counting_state = b->state;
         CountingField counting{&counting_state, 0};
-        draw_frame_with(*b, &counting);
+        const uint32_t picture = march_frame(*b, &counting);
         b->evaluations = counting.evaluations;
+        NativeField native{};
+        if (b->name == "field" && march_frame(*b, &native) != picture) {
+            std::fprintf(stderr, "bench scene field: the hand-written field draws another picture\n");
+            std::exit(1);
+        }
         b->ops_per_evaluation = ops_per_evaluation(b->scene.file_buffer);
         out.push_back(b);
     }
     return out;
 }
 
+// The threads that help draw the frames, as the viewer's own record holds
+// them for its run.
+RasterWorkers* workers;
+
 void render(BenchScene* b, int threads) {
     FrameJob job{&b->scene, &b->camera, &b->state, b->order_dependent, threads, FrameProgress{nullptr, nullptr}};
-    render_frame(&job, &adapter);
+    render_frame(&job, workers, &adapter);
 }
 
 // Scene evaluations a second and nanoseconds an executed opcode, from the
@@ -120,10 +132,7 @@ void field_native(benchmark::State& st, BenchScene* b) {
     fpu_init();
     NativeField field{};
     const auto start = std::chrono::steady_clock::now();
-    for (auto _ : st) {
-        draw_frame_with(*b, &field);
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : st) benchmark::DoNotOptimize(march_frame(*b, &field));
     set_frame_counters(st, b, std::chrono::steady_clock::now() - start);
 }
 
@@ -131,10 +140,7 @@ void field_interpreted(benchmark::State& st, BenchScene* b) {
     fpu_init();
     EvalState state = b->state;
     const auto start = std::chrono::steady_clock::now();
-    for (auto _ : st) {
-        draw_frame_with(*b, &state);
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : st) benchmark::DoNotOptimize(march_frame(*b, &state));
     set_frame_counters(st, b, std::chrono::steady_clock::now() - start);
 }
 
@@ -183,6 +189,8 @@ std::string frame_name(const BenchScene* b, int threads) {
 
 int main(int argc, char** argv) {
     fpu_init();
+    RasterWorkers frame_workers;
+    workers = &frame_workers;
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<int> thread_counts{1, 2, 4, 8};
     if (cores > 8) thread_counts.push_back(cores);

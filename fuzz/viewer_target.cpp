@@ -1,21 +1,24 @@
 // The viewer on any file: the loader and the load-time check, and for every
-// program the check accepts, evaluations at fixed points and rows of a frame.
-// An evaluation must leave the point stack at the ray point and the value
-// stack within its capacity; a program that the check does not mark as
-// order dependent must draw the same cells whatever the saved material
-// slots hold when its rays start.
-#include <cmath>
+// program the check accepts, evaluations at fixed points, each set against
+// the plain reference's evaluation (distance bits, material, all material
+// slots), and rays of a frame. A program that the check does not mark as
+// order dependent must draw the same pixels whatever the saved material
+// slots hold when its rays start. A finding shows the program in words.
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 
+#include "format/disassemble.h"
 #include "format/scene_format.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/cga.h"
 #include "platform/fpu.h"
+#include "tests/reference/evaluation_agreement.h"
 #include "viewer/camera.h"
 #include "viewer/interpreter.h"
 #include "viewer/loaded_scene.h"
+#include "viewer/march.h"
 #include "viewer/program_check.h"
 #include "viewer/raster.h"
 
@@ -24,8 +27,7 @@ namespace {
 LoadedScene scene;
 EvalState state;
 EvalState fresh;
-CgaAdapter drawn;
-CgaAdapter redrawn;
+mosref::RefViewer reference;
 
 constexpr float INF = std::numeric_limits<float>::infinity();
 constexpr float NAN_F = std::numeric_limits<float>::quiet_NaN();
@@ -43,18 +45,15 @@ constexpr Vec3 SPECIAL_POINTS[] = {
 constexpr int GRID = 6;  // GRID^3 points in [-2.5, 2.5]^3, plus the special ones
 constexpr int ROWS_DRAWN = 2;
 
-void blank(CgaAdapter* adapter) {
-    for (size_t i = 0; i < PICTURE_BYTES; i += 2) {
-        adapter->video_memory[i] = HALF_BLOCK_CHAR;
-        adapter->video_memory[i + 1] = 0;
-    }
-}
+std::string program_listing() { return list_program(scene.file_buffer, FILE_BUFFER_SIZE); }
 
+// One evaluation at the start of a ray, the saved slots as the rays before
+// left them.
 void evaluate_at(Vec3 point) {
-    ray_point(&state) = point;
     state.material[0] = DEFAULT_MATERIAL;
-    (void)evaluate_scene(&state);
-    FUZZ_CHECK(state.point_top == 0, "point stack left at %d", state.point_top);
+    const std::string mismatch = evaluation_mismatch(&state, &reference, point);
+    FUZZ_CHECK(mismatch.empty(), "the viewer and the reference part %s\n%s", mismatch.c_str(),
+               program_listing().c_str());
     FUZZ_CHECK(state.value_count >= 0 && state.value_count <= VALUE_STACK_CAPACITY, "value stack %d",
                state.value_count);
 }
@@ -70,7 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     load_scene_bytes(&scene, data, size);
     ProgramCheck check = check_program(scene.file_buffer);
     if (!check.ok) {
-        FUZZ_CHECK(check.offset >= HEADER_SIZE && check.offset < FILE_BUFFER_SIZE, "refused at %zu", check.offset);
+        // A program with no OP_END is refused where its next word would be,
+        // which may be the end of the buffer.
+        FUZZ_CHECK(check.offset >= HEADER_SIZE && check.offset <= FILE_BUFFER_SIZE, "refused at %zu", check.offset);
         FUZZ_CHECK(!check.problem.empty(), "refused without a reason");
         return 0;
     }
@@ -79,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(read_u16(scene.file_buffer + check.end_offset) == OP_END, "no OP_END at %zu", check.end_offset);
 
     eval_state_init(&state, scene.file_buffer);
+    mosref::ref_load(reference, {scene.file_buffer, scene.file_buffer + FILE_BUFFER_SIZE});
     for (int i = 0; i < GRID * GRID * GRID; ++i) {
         auto coordinate = [](int k) { return -2.5f + 5.0f * static_cast<float>(k) / (GRID - 1); };
         evaluate_at(Vec3{coordinate(i % GRID), coordinate(i / GRID % GRID), coordinate(i / (GRID * GRID))});
@@ -86,21 +88,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (Vec3 p : SPECIAL_POINTS) evaluate_at(p);
     evaluate_at(scene.camera_position);
 
-    // Rows of the frame: the middle one and one that the file picks.
+    // Rays of the frame: the middle row and one that the file picks, with
+    // the slots the evaluations above left and, where the order of the rays
+    // must not matter, again from fresh ones.
     Camera camera = make_camera(scene.camera_position, scene.camera_direction);
-    float pixel_y[SCREEN_HEIGHT];
+    float pixel_x[SCREEN_WIDTH], pixel_y[SCREEN_HEIGHT];
+    column_coordinates(pixel_x);
     row_coordinates(pixel_y);
     const int rows[ROWS_DRAWN] = {SCREEN_HEIGHT / 2, size ? data[size / 2] % SCREEN_HEIGHT : 0};
-    blank(&drawn);
-    blank(&redrawn);
+    eval_state_init(&fresh, scene.file_buffer);
     for (int r : rows) {
-        render_row(&camera, scene.background_colour, &state, pixel_y[r], r, &drawn);
-        if (!check.order_dependent) {
-            eval_state_init(&fresh, scene.file_buffer);
-            render_row(&camera, scene.background_colour, &fresh, pixel_y[r], r, &redrawn);
-            FUZZ_CHECK(std::memcmp(drawn.video_memory + r * 2 * CELL_COLUMNS,
-                                   redrawn.video_memory + r * 2 * CELL_COLUMNS, 2 * CELL_COLUMNS) == 0,
-                       "row %d depends on the saved material slots", r);
+        for (int i = 0; i < SCREEN_WIDTH; ++i) {
+            const uint8_t drawn = march_ray(&camera, pixel_x[i], pixel_y[r], scene.background_colour, &state);
+            if (check.order_dependent) continue;
+            const uint8_t redrawn = march_ray(&camera, pixel_x[i], pixel_y[r], scene.background_colour, &fresh);
+            FUZZ_CHECK(drawn == redrawn, "pixel %d of row %d depends on the saved material slots (%u, %u)\n%s", i,
+                       r, drawn, redrawn, program_listing().c_str());
         }
     }
     return 0;

@@ -26,6 +26,13 @@ void bios_set_mode_3(CgaAdapter* adapter) {
     adapter->mode_control = MODE_3_CONTROL;
 }
 
+void cga_blank_picture(CgaAdapter* adapter) {
+    for (size_t i = 0; i < PICTURE_BYTES; i += 2) {
+        adapter->video_memory[i] = HALF_BLOCK_CHAR;
+        adapter->video_memory[i + 1] = 0x00;
+    }
+}
+
 void cga_out(CgaAdapter* adapter, uint16_t port, uint8_t value) {
     switch (port) {
     case CGA_MODE_CONTROL_PORT: adapter->mode_control = value; break;

@@ -52,6 +52,10 @@ inline constexpr int BLINK_PERIOD_MS = BLINK_RETRACES * 1000 / RETRACES_PER_SECO
 // controller values, blink on, the screen cleared to grey blanks.
 void bios_set_mode_3(CgaAdapter* adapter);
 
+// The blank picture that a frame is drawn into: every cell the half block
+// with attribute 00h, so that both of its pixels show colour 0.
+void cga_blank_picture(CgaAdapter* adapter);
+
 // A byte written to one of the adapter's ports.
 void cga_out(CgaAdapter* adapter, uint16_t port, uint8_t value);
 

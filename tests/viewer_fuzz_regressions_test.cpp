@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/fpu.h"
+#include "tests/reference/evaluation_agreement.h"
 #include "viewer/interpreter.h"
 #include "viewer/loaded_scene.h"
 #include "viewer/program_check.h"
@@ -20,8 +22,9 @@ struct Found {
     std::vector<uint8_t> file;
 };
 
-// Programs the check accepts: after every evaluation the point stack is at
-// the ray point and the value stack within its capacity.
+// Programs the check accepts: every evaluation starts at the ray point, so
+// it gives what the plain reference gives, and leaves the ray point as it
+// was and the value stack within its capacity.
 TEST(ViewerFuzzRegressions, AcceptedProgramsEndEachEvaluationAtTheRayPoint) {
     fpu_init();
     const Found found[] = {
@@ -38,11 +41,11 @@ TEST(ViewerFuzzRegressions, AcceptedProgramsEndEachEvaluationAtTheRayPoint) {
         ASSERT_TRUE(check_program(scene.file_buffer).ok) << f.what;
         EvalState state;
         eval_state_init(&state, scene.file_buffer);
+        auto reference = std::make_unique<mosref::RefViewer>();
+        mosref::ref_load(*reference, {scene.file_buffer, scene.file_buffer + FILE_BUFFER_SIZE});
         for (Vec3 p : points) {
-            ray_point(&state) = p;
             state.material[0] = DEFAULT_MATERIAL;
-            (void)evaluate_scene(&state);
-            EXPECT_EQ(state.point_top, 0) << f.what;
+            EXPECT_EQ(evaluation_mismatch(&state, reference.get(), p), "") << f.what;
             EXPECT_EQ(std::memcmp(&ray_point(&state), &p, sizeof p), 0) << f.what;
             EXPECT_LE(state.value_count, VALUE_STACK_CAPACITY) << f.what;
         }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 #include "platform/fpu.h"
+#include "tests/reference/evaluation_agreement.h"
 #include "viewer/interpreter.h"
 #include "viewer/loaded_scene.h"
 #include "viewer/program_check.h"
@@ -35,7 +38,6 @@ TEST(Interpreter, WorkedExampleAtTheCamera) {
     EXPECT_EQ(r.distance, 2.0f);
     EXPECT_EQ(r.material, 2);
     EXPECT_EQ(e.slots(), (std::vector<int>{4, 0, 0, 0, 0}));
-    EXPECT_EQ(e.state.point_top, 0);
     EXPECT_EQ(e.state.value_count, 1);
 }
 
@@ -117,7 +119,6 @@ TEST(Interpreter, ModulusRepeatsAndRestoresThePoint) {
     EXPECT_EQ(e.at({1.0f, 0, 0}).distance, -0.25f);   // 1.0 folds to 0.0
     EXPECT_EQ(e.at({-1.0f, 0, 0}).distance, 0.75f);   // -1.0 stays -1.0
     EXPECT_EQ(e.at({3.25f, 0, 0}).distance, 0.0f);
-    EXPECT_EQ(e.state.point_top, 0);
     EXPECT_EQ(ray_point(&e.state).x, 3.25f);
 }
 
@@ -128,7 +129,7 @@ TEST(Interpreter, NestedModuliStackPoints) {
     for (int i = 0; i < 4; ++i) program.op(OP_MODULUS_END);
     Evaluation e(program.end().bytes);
     EXPECT_NEAR(e.at({2.0f, 0, 0}).distance, -0.1f, 1e-7);
-    EXPECT_EQ(e.state.point_top, 0);
+    EXPECT_EQ(ray_point(&e.state).x, 2.0f);
 }
 
 TEST(Interpreter, PendingDistanceReplacedAndPushedTwice) {
@@ -148,6 +149,64 @@ TEST(Interpreter, TopEntryWinsWhenSeveralAreLeft) {
     DistanceEntry r = e.at({0, 0, 3});
     EXPECT_EQ(r.distance, 1.0f);
     EXPECT_EQ(r.material, 6);
+}
+
+} // namespace
+
+namespace {
+
+// The corners of decode_fused: each program is evaluated at a few points
+// from a few states of the saved material slots, and every result (the
+// distance's bits, the material and all five slots after) must be what the
+// plain reference gives instruction by instruction.
+TEST(Interpreter, FusedStepsGiveWhatTheirInstructionsGive) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+    } cases[] = {
+        {"wrapped solid whose pending distance a second OP_PUSH takes",
+         SceneBytes().material(3).sphere(1, {0, 0, 0}).op(OP_MATERIAL_END).op(OP_PUSH).op(OP_UNION).end().bytes},
+        {"wrapped solid, a second OP_PUSH after an intersection",
+         SceneBytes().sphere(2, {1, 0, 0}).material(7).cube({0.5f, 0.5f, 0.5f}, {0, 0, 0}).op(OP_MATERIAL_END)
+             .op(OP_INTERSECTION).material(9).op(OP_PUSH).op(OP_MATERIAL_END).op(OP_UNION).end().bytes},
+        {"OP_MATERIAL, solid, OP_PUSH and no OP_MATERIAL_END",
+         SceneBytes().material(5).sphere(1, {0, 0, 0}).material(6).cube({0.4f, 0.4f, 0.4f}, {0.5f, 0, 0})
+             .op(OP_UNION).end().bytes},
+        {"OP_MATERIAL, solid, OP_PUSH, then another solid",
+         SceneBytes().material(0x12).sphere(1, {0, 0, 0}).sphere(0.5f, {0, 0, 1}).op(OP_INTERSECTION)
+             .op(OP_MATERIAL_END).end().bytes},
+        {"wrapped solid right before an unmatched OP_MATERIAL_END",
+         SceneBytes().material(11).sphere(1, {0, 0, 0}).op(OP_MATERIAL_END).op(OP_MATERIAL_END)
+             .cube({0.5f, 0.5f, 0.5f}, {1, 0, 0}).op(OP_UNION).end().bytes},
+        {"wrapped solid with a union, then an unmatched OP_MATERIAL_END at the end",
+         SceneBytes().sphere(1, {0, 0, 0}).material(2).sphere(1, {0.5f, 0, 0}).op(OP_MATERIAL_END).op(OP_UNION)
+             .op(OP_MATERIAL_END).end().bytes},
+        {"solid fused with a union at the end of the program",
+         SceneBytes().sphere(1, {0, 0, 0}).cube({0.5f, 0.5f, 0.5f}, {0, 0.5f, 0}).op(OP_UNION).end().bytes},
+        {"wrapped cube fused with an intersection at the end of the program",
+         SceneBytes().sphere(1.5f, {0, 0, 0}).material(4).cube({1, 1, 1}, {0, 0, 0}).op(OP_MATERIAL_END)
+             .op(OP_INTERSECTION).end().bytes},
+        {"solids under OP_MODULUS, the last one fused with a union",
+         SceneBytes().op(OP_MODULUS).material(8).sphere(0.3f, {0, 0, 0}).op(OP_MATERIAL_END)
+             .cube({0.1f, 0.1f, 0.4f}, {0, 0, 0}).op(OP_UNION).op(OP_MODULUS_END).end().bytes},
+    };
+    const Vec3 points[] = {{0, 0, 3}, {0.5f, 0, 0}, {0.25f, 0.75f, -0.5f}, {1, 0, 0}, {std::nanf(""), 0, 0}};
+    const uint8_t starts[][MATERIAL_SLOTS] = {{4, 0, 0, 0, 0}, {4, 9, 10, 0x13, 0xFF}};
+    fpu_init();
+    for (const Case& c : cases) {
+        LoadedScene scene;
+        load_scene_bytes(&scene, c.file.data(), c.file.size());
+        ASSERT_TRUE(check_program(scene.file_buffer).ok) << c.what;
+        auto reference = std::make_unique<mosref::RefViewer>();
+        mosref::ref_load(*reference, {scene.file_buffer, scene.file_buffer + FILE_BUFFER_SIZE});
+        EvalState state;
+        eval_state_init(&state, scene.file_buffer);
+        for (const auto& start : starts) {
+            std::memcpy(state.material, start, MATERIAL_SLOTS);
+            // The slots carry from each evaluation to the next, as along a ray.
+            for (Vec3 p : points) EXPECT_EQ(evaluation_mismatch(&state, reference.get(), p), "") << c.what;
+        }
+    }
 }
 
 } // namespace

@@ -7,10 +7,10 @@
 namespace {
 
 // The dispatch table's entries: first one per opcode, at opcode value / 2,
-// then the fused steps that decode_program makes of a solid and what
-// always goes with it.
+// in the order of the opcode list, then the fused steps that
+// decode_program makes of a solid and what always goes with it.
 enum Handler : uint8_t {
-#define MOS_HANDLER_INDEX(name, value, size, pops, pushes, points, operands) H_##name,
+#define MOS_HANDLER_INDEX(name, ...) H_##name,
     MOS_OPCODES(MOS_HANDLER_INDEX)
 #undef MOS_HANDLER_INDEX
     // solid, OP_PUSH [, OP_UNION or OP_INTERSECTION]
@@ -22,7 +22,19 @@ enum Handler : uint8_t {
     HANDLER_COUNT
 };
 
-static_assert(H_OP_INTERSECTION == OP_INTERSECTION / 2, "opcode handlers sit at opcode value / 2");
+#define MOS_HANDLER_AT_VALUE(name, value, ...) static_assert(H_##name == (value) / 2, #name " sits at value / 2");
+MOS_OPCODES(MOS_HANDLER_AT_VALUE)
+#undef MOS_HANDLER_AT_VALUE
+
+// What a fused step does with the solid's entry after its OP_PUSH.
+enum Combine : uint8_t { COMBINE_PUSH, COMBINE_UNION, COMBINE_INTERSECTION };
+
+// The fused step by [wrapped in its material][solid: sphere, cube][combine].
+constexpr Handler FUSED_HANDLER[2][2][3] = {
+    {{H_SPHERE_PUSH, H_SPHERE_UNION, H_SPHERE_INTERSECTION}, {H_CUBE_PUSH, H_CUBE_UNION, H_CUBE_INTERSECTION}},
+    {{H_WRAPPED_SPHERE_PUSH, H_WRAPPED_SPHERE_UNION, H_WRAPPED_SPHERE_INTERSECTION},
+     {H_WRAPPED_CUBE_PUSH, H_WRAPPED_CUBE_UNION, H_WRAPPED_CUBE_INTERSECTION}},
+};
 
 // The opcode word at a file offset, or -1 past the buffer.
 int word_at(const uint8_t* file, size_t at) { return at + 2 <= FILE_BUFFER_SIZE ? read_u16(file + at) : -1; }
@@ -71,12 +83,15 @@ size_t decode_fused(const uint8_t* file, size_t at, Step* step) {
         after += instruction_size(OP_MATERIAL_END);
     }
     if (pending_used_after(file, after)) return 0;
-    int combine = 0;  // 0 push, 1 union, 2 intersection
-    if (word_at(file, after) == OP_UNION) combine = 1;
-    if (word_at(file, after) == OP_INTERSECTION) combine = 2;
-    if (combine != 0) after += 2;
-    const int first = solid_word == OP_SPHERE ? H_SPHERE_PUSH : H_CUBE_PUSH;
-    step->handler = static_cast<uint8_t>(first + combine + (wrapped ? H_WRAPPED_SPHERE_PUSH - H_SPHERE_PUSH : 0));
+    Combine combine = COMBINE_PUSH;
+    if (word_at(file, after) == OP_UNION) {
+        combine = COMBINE_UNION;
+        after += instruction_size(OP_UNION);
+    } else if (word_at(file, after) == OP_INTERSECTION) {
+        combine = COMBINE_INTERSECTION;
+        after += instruction_size(OP_INTERSECTION);
+    }
+    step->handler = FUSED_HANDLER[wrapped][solid_word == OP_CUBE][combine];
     step->colour = wrapped ? file[at + MATERIAL_COLOUR_AT] : 0;
     step->at = static_cast<uint16_t>(solid);
     return after - at;
@@ -87,7 +102,9 @@ size_t decode_fused(const uint8_t* file, size_t at, Step* step) {
 // word that is no instruction.
 void decode_program(const uint8_t* file, Step* code) {
     size_t at = HEADER_SIZE;
-    for (int n = 0; n < MAX_STEPS; ++n) {
+    int n = 0;
+    // Every step takes 2 bytes or more, so the end always has its place.
+    for (; n < MAX_STEPS; ++n) {
         Step* step = &code[n];
         if (size_t fused = decode_fused(file, at, step)) {
             at += fused;
@@ -100,7 +117,7 @@ void decode_program(const uint8_t* file, Step* code) {
         step->at = static_cast<uint16_t>(at);
         at += size;
     }
-    // There is always room for the end: every step took 2 bytes or more.
+    code[n] = Step{H_OP_END, 0, static_cast<uint16_t>(at)};
 }
 
 // The five material slots as the bytes of one register, slot 0 lowest.
@@ -143,14 +160,16 @@ void eval_state_init(EvalState* state, const uint8_t* file_buffer) {
 // ends by jumping through the table to the next step's: one indirect jump
 // per step, from as many places as there are handlers.
 DistanceEntry evaluate_scene(EvalState* s) {
-    static const void* const DISPATCH[HANDLER_COUNT] = {
-        &&op_end, &&op_sphere, &&op_push, &&op_modulus, &&op_modulus_end, &&op_union, &&op_cube,
-        &&op_material, &&op_material_end, &&op_intersection,
+    static const void* const DISPATCH[] = {
+#define MOS_DISPATCH_ENTRY(name, ...) &&handler_##name,
+        MOS_OPCODES(MOS_DISPATCH_ENTRY)
+#undef MOS_DISPATCH_ENTRY
         &&sphere_push, &&sphere_union, &&sphere_intersection,
         &&cube_push, &&cube_union, &&cube_intersection,
         &&wrapped_sphere_push, &&wrapped_sphere_union, &&wrapped_sphere_intersection,
         &&wrapped_cube_push, &&wrapped_cube_union, &&wrapped_cube_intersection,
     };
+    static_assert(sizeof DISPATCH / sizeof DISPATCH[0] == HANDLER_COUNT, "one entry a handler");
     const uint8_t* const file = s->file;
     const Step* step = s->code;
     Vec3* point = s->point_stack;
@@ -178,36 +197,36 @@ DistanceEntry evaluate_scene(EvalState* s) {
 
     goto* DISPATCH[step->handler];
 
-op_sphere:
+handler_OP_SPHERE:
     pending = sphere_at(file + step->at, point);
     MOS_NEXT();
-op_cube:
+handler_OP_CUBE:
     pending = cube_at(file + step->at, point);
     MOS_NEXT();
-op_push:
+handler_OP_PUSH:
     *next++ = DistanceEntry{static_cast<uint8_t>(slots), static_cast<float>(pending)};
     MOS_NEXT();
-op_modulus:
+handler_OP_MODULUS:
     point[1] = store(repeat_point(widen(point[0])));
     ++point;
     MOS_NEXT();
-op_modulus_end:
+handler_OP_MODULUS_END:
     --point;
     MOS_NEXT();
-op_union : {
+handler_OP_UNION : {
     const DistanceEntry entry = *--next;
     MOS_UNION;
     MOS_NEXT();
 }
-op_intersection : {
+handler_OP_INTERSECTION : {
     const DistanceEntry entry = *--next;
     MOS_INTERSECTION;
     MOS_NEXT();
 }
-op_material:
+handler_OP_MATERIAL:
     slots = slots_enter(slots, step->colour);
     MOS_NEXT();
-op_material_end:
+handler_OP_MATERIAL_END:
     slots = slots_leave(slots);
     MOS_NEXT();
 
@@ -230,12 +249,10 @@ op_material_end:
 #undef MOS_UNION
 #undef MOS_INTERSECTION
 
-op_end:
-    // A program may end with OP_MODULUS still open; the ray point is the top
-    // again whatever it did.
-    (void)pending;
-    (void)point;
-    s->point_top = 0;
+handler_OP_END:
+    // The tops of both stacks lived in registers: a program that ends with
+    // OP_MODULUS still open leaves nothing behind, and the next evaluation
+    // starts at the ray point again.
     s->value_count = static_cast<int>(next - s->value_stack);
     std::memcpy(s->material, &slots, MATERIAL_SLOTS);
     if (next == s->value_stack) return DistanceEntry{static_cast<uint8_t>(slots), 0.0f};

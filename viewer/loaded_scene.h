@@ -9,7 +9,7 @@
 
 struct LoadedScene {
     uint8_t file_buffer[FILE_BUFFER_SIZE];  // zero beyond the bytes read
-    size_t loaded_size;
+    size_t loaded_size;                     // the bytes read
     uint16_t flags;
     Vec3 camera_position;
     Vec3 camera_direction;  // as stored: not normalised again

@@ -13,10 +13,11 @@ inline constexpr float FAR_LIMIT = 12.0f;
 inline constexpr uint16_t STEP_BUDGET = 800;  // at most 799 evaluations
 inline constexpr uint8_t EXHAUSTED_COLOUR = 3;
 
-// The march over any distance field: `Field` gives field_point (the ray
-// point it is evaluated at), field_begin_ray and field_evaluate. The scene
-// program is one such field; the benchmarks march a hand-written one with
-// this very loop.
+// The march over a distance field: `Field` gives field_point (the ray point
+// it is evaluated at), field_begin_ray and field_evaluate. The viewer's one
+// field is the scene program (march_ray below); the benchmark puts a
+// hand-written field and a counting one through this very loop, so that
+// what it compares differs only in the field.
 template <typename Field>
 inline uint8_t march_field(const Camera* camera, float pixel_x, float pixel_y, uint8_t background_colour,
                            Field* field) {
@@ -46,5 +47,7 @@ inline DistanceEntry field_evaluate(EvalState* state) { return evaluate_scene(st
 // The colour of the pixel at image-plane point (pixel_x, pixel_y): the
 // material hit, background_colour past the far limit, or 3 when the step
 // budget runs out.
-uint8_t march_ray(const Camera* camera, float pixel_x, float pixel_y, uint8_t background_colour,
-                  EvalState* state);
+inline uint8_t march_ray(const Camera* camera, float pixel_x, float pixel_y, uint8_t background_colour,
+                         EvalState* state) {
+    return march_field(camera, pixel_x, pixel_y, background_colour, state);
+}

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "format/disassemble.h"
 #include "format/scene_format.h"
 
 namespace {
@@ -10,17 +11,11 @@ ProgramCheck refuse(size_t offset, std::string problem) {
     return ProgramCheck{false, offset, std::move(problem), 0, false};
 }
 
-std::string op_text(const char* format, const char* name) {
-    char text[128];
-    std::snprintf(text, sizeof text, format, name);
-    return text;
-}
-
 } // namespace
 
 ProgramCheck check_program(const uint8_t* file) {
     int values = 0;
-    int open_moduli = 0;
+    int points = 1;  // the ray point
     int open_materials = 0;
     bool pending = false;
     bool order_dependent = false;
@@ -35,12 +30,16 @@ ProgramCheck check_program(const uint8_t* file) {
             return refuse(at, text);
         }
         if (at + op->size > FILE_BUFFER_SIZE)
-            return refuse(at, op_text("the operands of %s run past the first 4096 bytes", op->name));
-        if (values < op->value_pops)
-            return refuse(at, op_text("%s needs two entries on the value stack", op->name));
+            return refuse(at, std::string("the operands of ") + op->name + " run past the first 4096 bytes");
+        // The instruction in words, where it is refused.
+        auto instruction = [&] { return format_instruction(file, FILE_BUFFER_SIZE, at); };
+        if (values < op->value_pops) return refuse(at, instruction() + " needs two entries on the value stack");
         values += op->value_pushes - op->value_pops;
         if (values > VALUE_STACK_CAPACITY)
-            return refuse(at, op_text("%s needs more than 5 entries on the value stack", op->name));
+            return refuse(at, instruction() + " needs more than 5 entries on the value stack");
+        points += op->point_change;
+        if (points > POINT_STACK_CAPACITY) return refuse(at, "more than 4 " + instruction() + " are open");
+        if (points < 1) return refuse(at, instruction() + " has no open OP_MODULUS");
         switch (word) {
         case OP_END: return ProgramCheck{true, 0, {}, at, order_dependent};
         case OP_SPHERE:
@@ -49,14 +48,7 @@ ProgramCheck check_program(const uint8_t* file) {
             // The pending distance is one value that a solid sets and that
             // stays until the next solid: only one from an earlier
             // evaluation (or none at all) would be undefined.
-            if (!pending) return refuse(at, "OP_PUSH comes before any OP_SPHERE or OP_CUBE");
-            break;
-        case OP_MODULUS:
-            if (++open_moduli > POINT_STACK_CAPACITY - 1)
-                return refuse(at, "more than 4 OP_MODULUS are open");
-            break;
-        case OP_MODULUS_END:
-            if (open_moduli-- == 0) return refuse(at, "OP_MODULUS_END has no open OP_MODULUS");
+            if (!pending) return refuse(at, instruction() + " comes before any OP_SPHERE or OP_CUBE");
             break;
         case OP_MATERIAL: ++open_materials; break;
         case OP_MATERIAL_END:

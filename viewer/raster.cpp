@@ -1,76 +1,31 @@
 #include "viewer/raster.h"
 
 #include <algorithm>
-#include <atomic>
-#include <memory>
-#include <mutex>
 #include <new>
 #include <system_error>
-#include <thread>
-#include <vector>
 
 #include "platform/fpu.h"
 #include "viewer/march.h"
 
 namespace {
 
-void blank_picture(CgaAdapter* adapter) {
-    for (size_t i = 0; i < PICTURE_BYTES; i += 2) {
-        adapter->video_memory[i] = HALF_BLOCK_CHAR;
-        adapter->video_memory[i + 1] = 0x00;
-    }
-}
-
-// Work is handed out in pieces of a row, so that a few heavy rows (rays
-// that graze and run long) spread over every thread.
-constexpr int PIECE_CELLS = 16;
-constexpr int PIECES_PER_ROW = CELL_COLUMNS / PIECE_CELLS;
-constexpr int PIECES = SCREEN_HEIGHT * PIECES_PER_ROW;
-static_assert(CELL_COLUMNS % PIECE_CELLS == 0, "whole pieces a row");
-
 // More threads than rows would have nothing to do.
 constexpr int MAX_THREADS = SCREEN_HEIGHT;
 
-// A worker's own evaluation state, on cache lines of its own: states side
-// by side would make every evaluation write to a line another core reads.
-struct alignas(64) WorkerState {
-    EvalState state;
-};
-
-// The frame being drawn, as the workers see it.
-struct SharedFrame {
-    const FrameJob* job;
-    CgaAdapter* adapter;
-    std::atomic<int> helpers;  // workers that take part, besides the calling thread
-    float pixel_x[SCREEN_WIDTH];
-    float pixel_y[SCREEN_HEIGHT];
-    EvalState start;  // what every worker copies before it draws
-    alignas(64) std::atomic<int> next_piece;
-    alignas(64) std::atomic<int> finished_rows;
-    std::atomic<int> busy;  // helpers not yet through with this frame
-    std::atomic<uint8_t> pieces_left[SCREEN_HEIGHT];
-    std::atomic<bool> row_done[SCREEN_HEIGHT];
-};
-
-struct WorkerPool {
-    std::mutex frame_lock;  // one frame at a time
-    std::vector<std::thread> threads;
-    std::vector<std::unique_ptr<WorkerState>> states;
-    bool start_failed = false;
-    // Bumped for every frame and to stop; the workers sleep on it.
-    std::atomic<unsigned> generation{0};
-    std::atomic<bool> stopping{false};
-    SharedFrame frame;
-
-    ~WorkerPool() {
-        stopping.store(true);
-        generation.fetch_add(1);
-        generation.notify_all();
-        for (std::thread& t : threads) t.join();
+// Draws a run of cells of a blanked picture; pixel_x holds the x of the
+// run's first pixel and of every one after it.
+void render_cells(const Camera* camera, uint8_t background_colour, EvalState* state, const float* pixel_x,
+                  float pixel_y, int cells, uint8_t* first_cell) {
+    uint8_t* cell = first_cell;
+    for (int c = 0; c < cells; ++c, cell += 2) {
+        uint8_t left = march_ray(camera, pixel_x[2 * c], pixel_y, background_colour, state);
+        cell[1] |= static_cast<uint8_t>(left << 4);
+        // The whole right colour is ORed in: one above 15 reaches the left
+        // pixel's nibble too.
+        uint8_t right = march_ray(camera, pixel_x[2 * c + 1], pixel_y, background_colour, state);
+        cell[1] |= right;
     }
-};
-
-WorkerPool pool;
+}
 
 int report_rows(const SharedFrame* f, int reported) {
     int ready = reported;
@@ -88,8 +43,8 @@ void draw_pieces(SharedFrame* f, EvalState* state, int* reported) {
         if (piece >= PIECES) return;
         const int r = piece / PIECES_PER_ROW;
         const int first = (piece % PIECES_PER_ROW) * PIECE_CELLS;
-        render_cells_field(job->camera, job->scene->background_colour, state, &f->pixel_x[2 * first], f->pixel_y[r],
-                           PIECE_CELLS, &f->adapter->video_memory[(r * CELL_COLUMNS + first) * 2]);
+        render_cells(job->camera, job->scene->background_colour, state, &f->pixel_x[2 * first], f->pixel_y[r],
+                     PIECE_CELLS, &f->adapter->video_memory[(r * CELL_COLUMNS + first) * 2]);
         if (f->pieces_left[r].fetch_sub(1, std::memory_order_acq_rel) == 1) {
             f->row_done[r].store(true, std::memory_order_release);
             f->finished_rows.fetch_add(1, std::memory_order_release);
@@ -99,17 +54,17 @@ void draw_pieces(SharedFrame* f, EvalState* state, int* reported) {
     }
 }
 
-// The worker's state comes as a pointer of its own: the pool's list may
+// The worker's state comes as a pointer of its own: the list of states may
 // grow while the worker runs. `seen` is the generation of the frame before
 // the worker was started, so that it waits for the next one.
-void worker_main(int index, WorkerState* own, unsigned seen) {
+void worker_main(RasterWorkers* workers, int index, WorkerState* own, unsigned seen) {
     fpu_init();
     EvalState* state = &own->state;
     for (;;) {
-        pool.generation.wait(seen, std::memory_order_acquire);
-        seen = pool.generation.load(std::memory_order_acquire);
-        if (pool.stopping.load()) return;
-        SharedFrame* f = &pool.frame;
+        workers->generation.wait(seen, std::memory_order_acquire);
+        seen = workers->generation.load(std::memory_order_acquire);
+        if (workers->stopping.load()) return;
+        SharedFrame* f = &workers->frame;
         if (index >= f->helpers.load(std::memory_order_relaxed)) continue;
         *state = f->start;
         draw_pieces(f, state, nullptr);
@@ -118,19 +73,20 @@ void worker_main(int index, WorkerState* own, unsigned seen) {
 }
 
 // Starts workers up to `wanted`; gives how many there are.
-int grow_pool(int wanted) {
-    while (static_cast<int>(pool.threads.size()) < wanted && !pool.start_failed) {
-        const int index = static_cast<int>(pool.threads.size());
+int grow_workers(RasterWorkers* workers, int wanted) {
+    while (static_cast<int>(workers->threads.size()) < wanted && !workers->start_failed) {
+        const int index = static_cast<int>(workers->threads.size());
         try {
-            pool.states.push_back(std::make_unique<WorkerState>());
-            pool.threads.emplace_back(worker_main, index, pool.states.back().get(), pool.generation.load());
+            workers->states.push_back(std::make_unique<WorkerState>());
+            workers->threads.emplace_back(worker_main, workers, index, workers->states.back().get(),
+                                          workers->generation.load());
         } catch (const std::system_error&) {
-            pool.start_failed = true;
+            workers->start_failed = true;
         } catch (const std::bad_alloc&) {
-            pool.start_failed = true;
+            workers->start_failed = true;
         }
     }
-    return static_cast<int>(pool.threads.size());
+    return static_cast<int>(workers->threads.size());
 }
 
 // Rows in order on the calling thread, with the run's own state: the only
@@ -140,13 +96,20 @@ void render_in_order(const FrameJob* job, CgaAdapter* adapter) {
     column_coordinates(pixel_x);
     row_coordinates(pixel_y);
     for (int r = 0; r < SCREEN_HEIGHT; ++r) {
-        render_row_field(job->camera, job->scene->background_colour, job->state, pixel_x, pixel_y[r],
-                         &adapter->video_memory[r * 2 * CELL_COLUMNS]);
+        render_cells(job->camera, job->scene->background_colour, job->state, pixel_x, pixel_y[r], CELL_COLUMNS,
+                     &adapter->video_memory[r * 2 * CELL_COLUMNS]);
         if (job->progress.rows_done) job->progress.rows_done(job->progress.context, r + 1);
     }
 }
 
 } // namespace
+
+RasterWorkers::~RasterWorkers() {
+    stopping.store(true);
+    generation.fetch_add(1);
+    generation.notify_all();
+    for (std::thread& t : threads) t.join();
+}
 
 void row_coordinates(float pixel_y[SCREEN_HEIGHT]) {
     float y = Y_START;
@@ -164,23 +127,16 @@ void column_coordinates(float pixel_x[SCREEN_WIDTH]) {
     }
 }
 
-void render_row(const Camera* camera, uint8_t background_colour, EvalState* state, float pixel_y, int r,
-                CgaAdapter* adapter) {
-    float pixel_x[SCREEN_WIDTH];
-    column_coordinates(pixel_x);
-    render_row_field(camera, background_colour, state, pixel_x, pixel_y, &adapter->video_memory[r * 2 * CELL_COLUMNS]);
-}
-
-void render_frame(const FrameJob* job, CgaAdapter* adapter) {
-    blank_picture(adapter);
+void render_frame(const FrameJob* job, RasterWorkers* workers, CgaAdapter* adapter) {
+    cga_blank_picture(adapter);
     const int threads = job->order_dependent ? 1 : std::clamp(job->threads, 1, MAX_THREADS);
     if (threads == 1) {
         render_in_order(job, adapter);
         return;
     }
-    std::lock_guard<std::mutex> hold(pool.frame_lock);
-    const int helpers = std::min(grow_pool(threads - 1), threads - 1);
-    SharedFrame* f = &pool.frame;
+    std::lock_guard<std::mutex> hold(workers->frame_lock);
+    const int helpers = std::min(grow_workers(workers, threads - 1), threads - 1);
+    SharedFrame* f = &workers->frame;
     f->job = job;
     f->adapter = adapter;
     f->helpers.store(helpers, std::memory_order_relaxed);
@@ -194,8 +150,8 @@ void render_frame(const FrameJob* job, CgaAdapter* adapter) {
         f->pieces_left[r].store(PIECES_PER_ROW, std::memory_order_relaxed);
         f->row_done[r].store(false, std::memory_order_relaxed);
     }
-    pool.generation.fetch_add(1, std::memory_order_release);
-    pool.generation.notify_all();
+    workers->generation.fetch_add(1, std::memory_order_release);
+    workers->generation.notify_all();
 
     // The calling thread draws too, with the run's state, and tells of the
     // rows finished from the top as they come.

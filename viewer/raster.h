@@ -2,11 +2,16 @@
 // packs two pixels into each cell's attribute, left pixel high nibble.
 #pragma once
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "platform/cga.h"
 #include "viewer/camera.h"
 #include "viewer/interpreter.h"
 #include "viewer/loaded_scene.h"
-#include "viewer/march.h"
 
 inline constexpr float X_START = -1.6f;       // 0xBFCCCCCD
 inline constexpr float Y_START = -1.0f;       // 0xBF800000
@@ -32,42 +37,60 @@ struct FrameJob {
     FrameProgress progress;  // rows_done may be null
 };
 
-// Blanks the picture and draws it anew into the adapter's video memory. The
-// rows are shared among a pool of workers started at the first frame that
-// asks for them and kept for the run; a worker that cannot be started
-// leaves its share to the others.
-void render_frame(const FrameJob* job, CgaAdapter* adapter);
+// Work is handed out in pieces of a row, so that a few heavy rows (rays
+// that graze and run long) spread over every thread.
+inline constexpr int PIECE_CELLS = 16;
+inline constexpr int PIECES_PER_ROW = CELL_COLUMNS / PIECE_CELLS;
+inline constexpr int PIECES = SCREEN_HEIGHT * PIECES_PER_ROW;
+static_assert(CELL_COLUMNS % PIECE_CELLS == 0, "whole pieces a row");
+
+// The frame being drawn, as the workers see it.
+struct SharedFrame {
+    const FrameJob* job;
+    CgaAdapter* adapter;
+    std::atomic<int> helpers;  // workers that take part, besides the calling thread
+    float pixel_x[SCREEN_WIDTH];
+    float pixel_y[SCREEN_HEIGHT];
+    EvalState start;  // what every worker copies before it draws
+    alignas(64) std::atomic<int> next_piece;
+    alignas(64) std::atomic<int> finished_rows;
+    std::atomic<int> busy;  // helpers not yet through with this frame
+    std::atomic<uint8_t> pieces_left[SCREEN_HEIGHT];
+    std::atomic<bool> row_done[SCREEN_HEIGHT];
+};
+
+// A worker's own evaluation state, on cache lines of its own: states side
+// by side would make every evaluation write to a line another core reads.
+struct alignas(64) WorkerState {
+    EvalState state;
+};
+
+// The threads that draw a frame beside the one that calls render_frame:
+// started at the first frame that asks for them, asleep between frames, and
+// stopped and joined when the record ends. Whoever draws frames owns one
+// (the viewer's record for its run, a test, the benchmark); a worker that
+// cannot be started leaves its share to the others.
+struct RasterWorkers {
+    std::mutex frame_lock;  // one frame at a time
+    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<WorkerState>> states;
+    bool start_failed = false;
+    // Bumped for every frame and to stop; the workers sleep on it.
+    std::atomic<unsigned> generation{0};
+    std::atomic<bool> stopping{false};
+    SharedFrame frame;
+
+    ~RasterWorkers();
+};
+
+// Blanks the picture and draws it anew into the adapter's video memory, on
+// job->threads threads: the calling one and as many of `workers` as that
+// takes.
+void render_frame(const FrameJob* job, RasterWorkers* workers, CgaAdapter* adapter);
 
 // The image-plane y of every row: stepped by float additions from the top,
 // never recomputed, so the values drift exactly as the stepping makes them.
 void row_coordinates(float pixel_y[SCREEN_HEIGHT]);
 
-// Draws a run of cells of a blanked picture through any distance field
-// (see march_field); pixel_x holds the x of the run's first pixel and of
-// every one after it.
-template <typename Field>
-inline void render_cells_field(const Camera* camera, uint8_t background_colour, Field* field, const float* pixel_x,
-                               float pixel_y, int cells, uint8_t* first_cell) {
-    uint8_t* cell = first_cell;
-    for (int c = 0; c < cells; ++c, cell += 2) {
-        uint8_t left = march_field(camera, pixel_x[2 * c], pixel_y, background_colour, field);
-        cell[1] |= static_cast<uint8_t>(left << 4);
-        // The whole right colour is ORed in: one above 15 reaches the left
-        // pixel's nibble too.
-        uint8_t right = march_field(camera, pixel_x[2 * c + 1], pixel_y, background_colour, field);
-        cell[1] |= right;
-    }
-}
-
-template <typename Field>
-inline void render_row_field(const Camera* camera, uint8_t background_colour, Field* field,
-                             const float pixel_x[SCREEN_WIDTH], float pixel_y, uint8_t* row_cells) {
-    render_cells_field(camera, background_colour, field, pixel_x, pixel_y, CELL_COLUMNS, row_cells);
-}
-
 // The image-plane x of every pixel of a row, stepped like the rows.
 void column_coordinates(float pixel_x[SCREEN_WIDTH]);
-
-// Draws row r into a blanked picture.
-void render_row(const Camera* camera, uint8_t background_colour, EvalState* state, float pixel_y, int r,
-                CgaAdapter* adapter);

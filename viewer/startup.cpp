@@ -23,7 +23,8 @@ void set_picture_mode(CgaAdapter* adapter, uint16_t flags) {
         cga_out(adapter, CGA_CRTC_INDEX_PORT, reg[0]);
         cga_out(adapter, CGA_CRTC_DATA_PORT, reg[1]);
     }
-    cga_out(adapter, CGA_MODE_CONTROL_PORT, (flags & FLAG_BLINK) ? 0x29 : 0x09);
+    constexpr uint8_t PICTURE_ON = MODE_80_COLUMNS | MODE_VIDEO_ON;
+    cga_out(adapter, CGA_MODE_CONTROL_PORT, (flags & FLAG_BLINK) ? uint8_t{PICTURE_ON | MODE_BLINK} : PICTURE_ON);
 }
 
 // Where the raster's count of finished rows goes: the display, shown the
@@ -90,7 +91,7 @@ int draw_until_key(Viewer* viewer, bool order_dependent, int threads, const Disp
     FrameJob job{scene, &camera, &viewer->state, order_dependent, threads,
                  FrameProgress{&progress_target, report_progress}};
     for (;;) {
-        render_frame(&job, adapter);
+        render_frame(&job, &viewer->workers, adapter);
         int key = display->wait_key(display->context, adapter, wake);
         if (key == KEY_ESC || key == DISPLAY_WOKEN) return key;
     }

@@ -7,17 +7,19 @@
 #include "platform/display/display.h"
 #include "viewer/interpreter.h"
 #include "viewer/loaded_scene.h"
+#include "viewer/raster.h"
 
 // Exit statuses of the viewer besides the DOS open errors 2-5.
 inline constexpr int EXIT_USAGE = 1;
 inline constexpr int EXIT_BAD_PROGRAM = 11;  // DOS "invalid format"
 inline constexpr int EXIT_WRITE_FAULT = 29;  // DOS "write fault"
 
-// The fixed records of one run.
+// The fixed records of one run, and the threads that help draw its frames.
 struct Viewer {
     LoadedScene scene;
     EvalState state;
     CgaAdapter adapter;
+    RasterWorkers workers;
 };
 
 // Runs the start-up on a scene file; gives the exit status. A failure before

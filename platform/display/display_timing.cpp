@@ -25,13 +25,9 @@ int64_t ms_until_blink_change(int64_t now_ms) { return BLINK_PERIOD_MS - now_ms 
 
 void copy_finished_rows(const CgaAdapter* adapter, int rows_done, CgaAdapter* out) {
     rows_done = std::clamp(rows_done, 0, CELL_ROWS);
-    size_t done_bytes = static_cast<size_t>(rows_done) * 2 * CELL_COLUMNS;
-    std::memcpy(out->video_memory, adapter->video_memory, done_bytes);
-    // The blank that the raster starts from: both pixels of a cell colour 0.
-    for (size_t i = done_bytes; i < PICTURE_BYTES; i += 2) {
-        out->video_memory[i] = HALF_BLOCK_CHAR;
-        out->video_memory[i + 1] = 0x00;
-    }
+    // The rest as the blank that the raster starts from.
+    cga_blank_picture(out);
+    std::memcpy(out->video_memory, adapter->video_memory, static_cast<size_t>(rows_done) * 2 * CELL_COLUMNS);
     out->mode_control = adapter->mode_control;
     out->crtc_index = adapter->crtc_index;
     std::memcpy(out->crtc, adapter->crtc, sizeof out->crtc);

@@ -11,7 +11,7 @@
 #include "compiler/driver.h"
 #include "compiler/numbers.h"
 #include "compiler/objects.h"
-#include "compiler/settings.h"
+#include "compiler/compile_scene.h"
 #include "compiler/trace.h"
 
 namespace {

@@ -21,7 +21,7 @@ struct Diagnostic {
 
 struct SceneCheck {
     // What mossel ends with when it compiles the description: STATUS_COMPILED,
-    // ABNORMAL_END_STATUS or STACK_OVERFLOW_STATUS (each with one error), or
+    // STATUS_ABNORMAL_END or STATUS_STACK_OVERFLOW (each with one error), or
     // STATUS_OUT_OF_MEMORY (then there is nothing to tell).
     int status;
     std::vector<Diagnostic> diagnostics;  // in the order of their offsets

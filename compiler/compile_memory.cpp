@@ -8,18 +8,7 @@
 #include "compiler/driver.h"
 #include "compiler/input.h"
 #include "compiler/output.h"
-#include "compiler/settings.h"
-
-namespace {
-
-// Sets ends_throw for the life of a compile and puts back what was there.
-struct EndsThrow {
-    bool before = ends_throw;
-    EndsThrow() { ends_throw = true; }
-    ~EndsThrow() { ends_throw = before; }
-};
-
-}  // namespace
+#include "compiler/compile_scene.h"
 
 int compile_in_memory(const void* text, size_t size, std::vector<uint8_t>* out, ReadTrace* trace,
                       CompileReport* report) {
@@ -32,7 +21,6 @@ int compile_in_memory(const void* text, size_t size, std::vector<uint8_t>* out, 
     int status = STATUS_COMPILED;
     InputStream in;
     try {
-        EndsThrow guard;
         in = stream_from_text(text, size);
         in.trace = trace;
         compile_scene(in, stream);

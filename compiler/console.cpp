@@ -18,26 +18,29 @@ static void write_all(int fd, const char* text, size_t size) {
     }
 }
 
-constinit thread_local bool ends_throw = false;
+namespace {
 
-void end_on_console(const char* line, int status, const EndMessage& message) {
-    if (ends_throw) throw CompileEnded{status, message};
-    std::fwrite(message.text, 1, message.size, stdout);
+constexpr const char* ABNORMAL_TERMINATION = "ABNORMAL TERMINATION\r\n";
+
+}  // namespace
+
+void end_on_console(const CompileEnded& end) {
+    std::fwrite(end.message.text, 1, end.message.size, stdout);
     std::fflush(nullptr);
     // O_NOCTTY: writing the line must not make a terminal ours.
     int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     int fd = tty >= 0 ? tty : STDERR_FILENO;
-    write_all(fd, line, std::strlen(line));
-    _exit(status);
+    write_all(fd, end.console_line, std::strlen(end.console_line));
+    _exit(end.status);
 }
 
-void abnormal_end() { end_on_console("ABNORMAL TERMINATION\r\n", ABNORMAL_END_STATUS); }
+void abnormal_end() { throw CompileEnded{STATUS_ABNORMAL_END, ABNORMAL_TERMINATION, {}}; }
 
 void abnormal_end_expecting(int expected, int got) {
     EndMessage message;
     int size = std::snprintf(message.text, sizeof message.text, "Expected %c, got %c\n", expected, got);
     message.size = static_cast<size_t>(size);
-    end_on_console("ABNORMAL TERMINATION\r\n", ABNORMAL_END_STATUS, message);
+    throw CompileEnded{STATUS_ABNORMAL_END, ABNORMAL_TERMINATION, message};
 }
 
-void stack_overflow_end() { end_on_console("Stack Overflow!\r\n", STACK_OVERFLOW_STATUS); }
+void stack_overflow_end() { throw CompileEnded{STATUS_STACK_OVERFLOW, "Stack Overflow!\r\n", {}}; }

@@ -11,24 +11,25 @@ struct EndMessage {
     size_t size = 0;
 };
 
-// Writes `message` on standard output, flushes it and every open output
-// stream (so the compiled scene file keeps what had been written to it),
-// writes `line` to the controlling terminal (standard error when there is
-// none) and ends the process at once with `status`, without closing or
-// completing anything.
-[[noreturn]] void end_on_console(const char* line, int status, const EndMessage& message = {});
+inline constexpr int STATUS_ABNORMAL_END = 255;
+inline constexpr int STATUS_STACK_OVERFLOW = 1;
 
-// For compiling in-process (compile_in_memory): while set on a thread, an
-// end on that thread throws CompileEnded instead, writing nothing and
-// leaving the process running. Never set by mossel itself.
+// A fatal end of the compile. The ends below throw it, and it unwinds the
+// compile to where it was started: mossel's driver, which then ends the
+// process with end_on_console, or the in-memory compile, which gives its
+// status and leaves the process running.
 struct CompileEnded {
     int status;
+    const char* console_line;  // "ABNORMAL TERMINATION" or "Stack Overflow!", and CR LF
     EndMessage message;
 };
-extern constinit thread_local bool ends_throw;
 
-inline constexpr int ABNORMAL_END_STATUS = 255;
-inline constexpr int STACK_OVERFLOW_STATUS = 1;
+// Writes the end's message on standard output, flushes it and every open
+// output stream (so the compiled scene file keeps what had been written to
+// it), writes its console line to the controlling terminal (standard error
+// when there is none) and ends the process at once with its status,
+// without closing or completing anything.
+[[noreturn]] void end_on_console(const CompileEnded& end);
 
 // "ABNORMAL TERMINATION", status 255.
 [[noreturn]] void abnormal_end();

@@ -7,9 +7,10 @@
 #include <new>
 #include <sys/stat.h>
 
+#include "compiler/console.h"
 #include "compiler/input.h"
 #include "compiler/output.h"
-#include "compiler/settings.h"
+#include "compiler/compile_scene.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ struct CompileJob {
     InputStream* in;
     OutputStream* out;
     bool out_of_memory;
+    bool ended;
+    CompileEnded end;  // when ended
 };
 
 }  // namespace
@@ -25,16 +28,21 @@ static void compile_job(void* arg) {
     auto* job = static_cast<CompileJob*>(arg);
     try {
         compile_scene(*job->in, *job->out);
+    } catch (const CompileEnded& end) {
+        job->ended = true;
+        job->end = end;
     } catch (const std::bad_alloc&) {
         job->out_of_memory = true;
     }
 }
 
 // Gives 0, or the errno of what ran out: memory, or the resources for the
-// compiling thread itself.
+// compiling thread itself. A fatal end in the description ends the process
+// here, once the compile has unwound.
 static int compile_on_big_stack(InputStream& in, OutputStream& out) {
-    CompileJob job{&in, &out, false};
+    CompileJob job{&in, &out, false, false, {}};
     if (int error = run_on_compile_stack(compile_job, &job); error != 0) return error;
+    if (job.ended) end_on_console(job.end);
     return job.out_of_memory ? ENOMEM : 0;
 }
 

@@ -1,12 +1,19 @@
 #include "compiler/objects.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "compiler/console.h"
 #include "compiler/keys.h"
 #include "compiler/numbers.h"
 #include "compiler/reader.h"
 #include "compiler/trace.h"
+
+// Each instruction is written as the opcode list lays it out: the opcode
+// word, then these operands in this order.
+static_assert(std::string_view(opcode_info(OP_SPHERE)->operands) == "fv", "radius, centre");
+static_assert(std::string_view(opcode_info(OP_CUBE)->operands) == "vv", "half size, centre");
+static_assert(std::string_view(opcode_info(OP_MATERIAL)->operands) == "w", "colour");
 
 uint16_t material_colour(float value) {
     return static_cast<uint8_t>(truncate_to_int16(value));

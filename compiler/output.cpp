@@ -9,20 +9,21 @@ static void write_bytes(OutputStream& out, const uint8_t* bytes, size_t size) {
         out.error = errno != 0 ? errno : EIO;
 }
 
+// Each item as wide as the opcode list says its operand is.
 void write_word(OutputStream& out, uint16_t word) {
-    uint8_t bytes[2];
+    uint8_t bytes[operand_size('w')];
     write_u16(bytes, word);
     write_bytes(out, bytes, sizeof bytes);
 }
 
 void write_float(OutputStream& out, float value) {
-    uint8_t bytes[4];
+    uint8_t bytes[operand_size('f')];
     write_f32(bytes, value);
     write_bytes(out, bytes, sizeof bytes);
 }
 
 void write_vector(OutputStream& out, const Vec3& v) {
-    uint8_t bytes[12];
+    uint8_t bytes[operand_size('v')];
     write_vec3(bytes, v);
     write_bytes(out, bytes, sizeof bytes);
 }

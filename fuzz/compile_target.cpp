@@ -59,7 +59,7 @@ void check_checker(const uint8_t* data, size_t size, int status, const CompileRe
             error_at = d.at;
         }
     }
-    bool ends_early = status == ABNORMAL_END_STATUS || status == STACK_OVERFLOW_STATUS;
+    bool ends_early = status == STATUS_ABNORMAL_END || status == STATUS_STACK_OVERFLOW;
     FUZZ_CHECK(errors == (ends_early ? 1u : 0u), "%zu errors for status %d", errors, status);
     if (ends_early) FUZZ_CHECK(error_at == report.stopped_at, "error at %zu, stopped at %zu", error_at, report.stopped_at);
 }
@@ -73,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string problem;
     switch (status) {
     case STATUS_COMPILED: check_compiled(file); break;
-    case ABNORMAL_END_STATUS:
-    case STACK_OVERFLOW_STATUS:
+    case STATUS_ABNORMAL_END:
+    case STATUS_STACK_OVERFLOW:
         FUZZ_CHECK(is_unfinished_program(file.data(), file.size(), &problem), "%s", problem.c_str());
         break;
     default: FUZZ_CHECK(false, "status %d", status);

@@ -103,7 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> calls = provider.ConsumeBytes<uint8_t>(provider.ConsumeIntegralInRange<size_t>(0, 24));
     std::vector<uint8_t> text = provider.ConsumeRemainingBytes<uint8_t>();
     InputStream in = stream_from_text(text.data(), text.size());
-    ends_throw = true;
     for (uint8_t call : calls) {
         int status = 0;
         size_t at = skip_blanks(in, in.position);
@@ -116,8 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Vec3 v;
             bool list = at < in.bytes.size() && in.bytes[at] == '(';
             if (!may_end(in, [&] { read_value(in, v); }, &status)) {
-                FUZZ_CHECK(list && status == ABNORMAL_END_STATUS, "read_value ended with %d", status);
-                ends_throw = false;
+                FUZZ_CHECK(list && status == STATUS_ABNORMAL_END, "read_value ended with %d", status);
                 return 0;
             }
             if (!list) FUZZ_CHECK(v.y == 0 && v.z == 0, "a single number fills y or z");
@@ -127,8 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int c = "{}(\"x"[call / 8 % 5];
             bool there = at < in.bytes.size() && in.bytes[at] == c;
             if (!may_end(in, [&] { expect_char(in, c); }, &status)) {
-                FUZZ_CHECK(!there && status == ABNORMAL_END_STATUS, "expect_char ended with %d", status);
-                ends_throw = false;
+                FUZZ_CHECK(!there && status == STATUS_ABNORMAL_END, "expect_char ended with %d", status);
                 return 0;
             }
             FUZZ_CHECK(there && in.position == at + 1, "expect_char took %zu", in.position);
@@ -141,6 +138,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 7: stream_rewind(in); break;
         }
     }
-    ends_throw = false;
     return 0;
 }

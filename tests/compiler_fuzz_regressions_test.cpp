@@ -33,13 +33,13 @@ TEST(CompileInMemory, GivesMosselsStatusAndWhatItWrote) {
         {"worked example", "\"Camera Position\" (0, 0, 3) \"Background\" 1 \"Material\" 2 { \"Sphere\" 1 (0, 0, 0) }",
          STATUS_COMPILED, 54},
         {"nothing", "", STATUS_COMPILED, HEADER_SIZE + 2},
-        {"missing brace: the header, the sphere and OP_UNION", "\"Union\" { \"Sphere\" 1 0", ABNORMAL_END_STATUS,
+        {"missing brace: the header, the sphere and OP_UNION", "\"Union\" { \"Sphere\" 1 0", STATUS_ABNORMAL_END,
          HEADER_SIZE + 22},
-        {"bad separator in the settings pass: nothing", "\"Camera Position\" (1 2)", ABNORMAL_END_STATUS, 0},
-        {"bad separator in a sphere: its opcode", "\"Sphere\" (1 2) 0", ABNORMAL_END_STATUS, HEADER_SIZE + 2},
+        {"bad separator in the settings pass: nothing", "\"Camera Position\" (1 2)", STATUS_ABNORMAL_END, 0},
+        {"bad separator in a sphere: its opcode", "\"Sphere\" (1 2) 0", STATUS_ABNORMAL_END, HEADER_SIZE + 2},
         {"deepest nesting allowed", nested(MAX_NESTING_DEPTH - 1), STATUS_COMPILED,
          HEADER_SIZE + 4 * (MAX_NESTING_DEPTH - 1) + 20 + 2},
-        {"one level deeper", nested(MAX_NESTING_DEPTH), STACK_OVERFLOW_STATUS, HEADER_SIZE + 2 * MAX_NESTING_DEPTH},
+        {"one level deeper", nested(MAX_NESTING_DEPTH), STATUS_STACK_OVERFLOW, HEADER_SIZE + 2 * MAX_NESTING_DEPTH},
         {"a NUL byte and bytes past 0x7F", std::string(ODD_BYTES, sizeof ODD_BYTES - 1), STATUS_COMPILED,
          HEADER_SIZE + 28 + 2},
     };
@@ -47,7 +47,6 @@ TEST(CompileInMemory, GivesMosselsStatusAndWhatItWrote) {
         std::vector<uint8_t> out{1, 2, 3};
         EXPECT_EQ(compile_in_memory(c.text.data(), c.text.size(), &out), c.status) << c.what;
         EXPECT_EQ(out.size(), c.size) << c.what;
-        EXPECT_FALSE(ends_throw) << c.what;
         if (c.status == STATUS_COMPILED) {
             EXPECT_EQ(read_u16(out.data() + out.size() - 2), OP_END) << c.what;
         }

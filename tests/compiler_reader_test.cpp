@@ -158,7 +158,7 @@ TEST(ReadValueDeathTest, BadSeparatorEndsAbnormallyWithoutItsOwnLine) {
                 console_to_stderr();
                 InputStream in = input_of(text);
                 Vec3 v;
-                read_value(in, v);
+                end_as_mossel_does([&] { read_value(in, v); });
             },
             testing::ExitedWithCode(255), "^ABNORMAL TERMINATION\r\n$")
             << text;
@@ -215,14 +215,14 @@ TEST(ExpectCharDeathTest, OtherCharacterEndsAbnormally) {
         {
             console_to_stderr();
             InputStream in = input_of("  x");
-            expect_char(in, '{');
+            end_as_mossel_does([&] { expect_char(in, '{'); });
         },
         testing::ExitedWithCode(255), "^Expected \\{, got x\nABNORMAL TERMINATION\r\n$");
     EXPECT_EXIT(
         {
             console_to_stderr();
             InputStream in = input_of("");
-            expect_char(in, '}');
+            end_as_mossel_does([&] { expect_char(in, '}'); });
         },
         testing::ExitedWithCode(255), "^Expected \\}, got \xff\nABNORMAL TERMINATION\r\n$");
 }

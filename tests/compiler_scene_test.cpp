@@ -7,7 +7,7 @@
 #include <string>
 
 #include "compiler/objects.h"
-#include "compiler/settings.h"
+#include "compiler/compile_scene.h"
 #include "compiler_test_support.h"
 
 namespace {
@@ -245,7 +245,7 @@ TEST(CompileObjectDeathTest, MissingBraceEndsAbnormally) {
         EXPECT_EXIT(
             {
                 console_to_stderr();
-                compile_text(c.text);
+                end_as_mossel_does([&] { compile_text(c.text); });
             },
             testing::ExitedWithCode(255), "^" + c.line + "ABNORMAL TERMINATION\r\n$")
             << c.text;
@@ -259,7 +259,7 @@ TEST(CompileObjectDeathTest, NestingPastTheLimit) {
     EXPECT_EXIT(
         {
             console_to_stderr();
-            compile_text(text);
+            end_as_mossel_does([&] { compile_text(text); });
         },
         testing::ExitedWithCode(1), "^Stack Overflow!\r\n$");
 }

@@ -7,7 +7,8 @@
 
 #include "run_program.h"
 #include "viewer/scene_source.h"
-#include "viewer_test_support.h"
+#include "test_support/float_bits.h"
+#include "test_support/scene_bytes.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST_F(SceneSourceTest, DescriptionCompilesToMosselsBytes) {
 }
 
 TEST_F(SceneSourceTest, CompiledFileIsTakenAsItIs) {
-    std::vector<uint8_t> file = worked_example_file();
+    std::vector<uint8_t> file = sphere_scene();
     std::string path = write("w.mos", std::string(file.begin(), file.end()));
     SceneSource source = load_scene_source(path.c_str());
     EXPECT_FALSE(source.described);

@@ -421,7 +421,7 @@ TEST_F(StartupTest, SceneDescriptionGetsAHint) {
                   std::string::npos)
             << run.err;
     }
-    ProgramRun compiled = run_program(MOSVIEW, {"--dump-cells", (dir / "cells").string(), write("w", worked_example_file())});
+    ProgramRun compiled = run_program(MOSVIEW, {"--dump-cells", (dir / "cells").string(), write("w", sphere_scene())});
     EXPECT_EQ(compiled.err, "");
 }
 

@@ -46,7 +46,7 @@ int print_scene_info(const char* path, FILE* out) {
     }
     if (std::fflush(out) != 0 || std::ferror(out)) {
         std::fprintf(stderr, "mosview: cannot write the listing\n");
-        return EXIT_WRITE_FAULT;
+        return STATUS_WRITE_FAULT;
     }
-    return check.ok ? 0 : EXIT_BAD_PROGRAM;
+    return check.ok ? 0 : STATUS_BAD_PROGRAM;
 }

@@ -38,8 +38,8 @@ int compile_on_its_stack(const std::vector<uint8_t>& text, std::vector<uint8_t>*
 std::string compile_failure(int status, const std::string& messages) {
     std::string said = messages;
     while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
-    const char* end = status == ABNORMAL_END_STATUS     ? "ABNORMAL TERMINATION"
-                      : status == STACK_OVERFLOW_STATUS ? "Stack Overflow!"
+    const char* end = status == STATUS_ABNORMAL_END     ? "ABNORMAL TERMINATION"
+                      : status == STATUS_STACK_OVERFLOW ? "Stack Overflow!"
                                                         : "out of memory";
     return said.empty() ? end : said + "; " + end;
 }

@@ -67,7 +67,7 @@ int run_viewer(Viewer* viewer, const char* path, int threads, const Display* dis
         std::fprintf(stderr, "mosview: %s: offset %zu: %s\n", path, check.offset, check.problem.c_str());
         hint_at_description(path, scene);
         dos_close(file);
-        return EXIT_BAD_PROGRAM;
+        return STATUS_BAD_PROGRAM;
     }
     hint_at_description(path, scene);
     // Said before any display opens, so that it stays readable.

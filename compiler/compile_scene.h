@@ -1,4 +1,5 @@
-// The settings pass and the whole compilation of one scene description.
+// The whole compilation of one scene description: the settings pass, the
+// header, the first object and OP_END.
 #pragma once
 
 #include "compiler/input.h"

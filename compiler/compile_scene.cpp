@@ -1,4 +1,4 @@
-#include "compiler/settings.h"
+#include "compiler/compile_scene.h"
 
 #include <bit>
 #include <cmath>

@@ -51,12 +51,13 @@ static int report(int error, int status) {
     return status;
 }
 
-// Two names for one file (or one name twice): writing the compiled file
-// would empty the description before it is read.
+// Two names for one regular file (or one name twice): writing the compiled
+// file would empty the description before it is read. A device named twice
+// (/dev/null) loses nothing.
 static bool names_the_input(FILE* input, const char* output_name) {
     struct stat in_st, out_st;
-    return fstat(fileno(input), &in_st) == 0 && stat(output_name, &out_st) == 0 && in_st.st_dev == out_st.st_dev &&
-           in_st.st_ino == out_st.st_ino;
+    return fstat(fileno(input), &in_st) == 0 && S_ISREG(in_st.st_mode) && stat(output_name, &out_st) == 0 &&
+           in_st.st_dev == out_st.st_dev && in_st.st_ino == out_st.st_ino;
 }
 
 int load_input(InputStream& in, FILE* input) {

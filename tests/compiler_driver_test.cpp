@@ -269,6 +269,8 @@ TEST_F(Mossel, OneFileAsInputAndOutputIsRefused) {
         EXPECT_EQ(read_file(file("a.scene")), SCENE);
     }
     fs::current_path(before);
+    // A device named twice loses nothing: compiled as ever.
+    EXPECT_EQ(run({"/dev/null", "/dev/null"}).status, 0);
 }
 
 TEST_F(Mossel, EndlessInputStopsAtTheLimit) {

@@ -28,6 +28,13 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
         dup2(out, 1);
         dup2(out, 2);
         if (keep_fd >= 0) dup2(keep_fd, 3);
+        // The signals a test sends act as they do from a terminal, whatever
+        // the test program itself was started with (a background job
+        // ignores SIGINT).
+        for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) signal(signal_number, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));

@@ -34,12 +34,17 @@ bool handlers_installed = false;
 
 void note_signal(int signal_number) { signal_noted = signal_number; }
 
+// A signal ignored when the viewer started (SIGHUP under nohup, SIGINT in
+// a background job) stays ignored.
 void install_signal_handlers() {
     struct sigaction action{};
     action.sa_handler = note_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int i = 0; i < SIGNAL_COUNT; ++i) sigaction(ENDING_SIGNALS[i], &action, &previous_actions[i]);
+    for (int i = 0; i < SIGNAL_COUNT; ++i) {
+        sigaction(ENDING_SIGNALS[i], nullptr, &previous_actions[i]);
+        if (previous_actions[i].sa_handler != SIG_IGN) sigaction(ENDING_SIGNALS[i], &action, nullptr);
+    }
     handlers_installed = true;
 }
 
@@ -139,14 +144,17 @@ bool ensure_open(WindowDisplay* d) {
         d->error = "cannot open a window: SDL2 cannot be loaded (" + why + "); use --display terminal or --png FILE";
         return false;
     }
+    // In place before the window is, so that no window is shown without them.
+    install_signal_handlers();
     int saved = silence_stderr();
     bool opened = open_window(d);
     restore_stderr(saved);
     if (!opened) {
         d->failed = d->could_not_open = true;
+        end_if_signalled(d);
+        remove_signal_handlers();
         return false;
     }
-    install_signal_handlers();
     return true;
 }
 

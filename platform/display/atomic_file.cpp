@@ -74,7 +74,8 @@ ssize_t write_through(void* cookie, const char* bytes, size_t size) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (file->write_error == 0) file->write_error = n < 0 ? errno : EIO;
-            return done > 0 ? static_cast<ssize_t>(done) : -1;
+            // What the stream takes for a failure: fewer bytes, never -1.
+            return static_cast<ssize_t>(done);
         }
         done += static_cast<size_t>(n);
     }

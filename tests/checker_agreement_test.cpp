@@ -18,6 +18,7 @@
 #include "compiler/compile_memory.h"
 #include "compiler/console.h"
 #include "compiler/objects.h"
+#include "run_program.h"
 
 namespace fs = std::filesystem;
 
@@ -72,8 +73,7 @@ int mossel_status(const std::string& text) {
         dup2(null_fd, 0);
         dup2(null_fd, 1);
         dup2(null_fd, 2);
-        execl(MOSSEL.c_str(), MOSSEL.c_str(), in_name, out_name.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+        exec_program(MOSSEL, {in_name, out_name});
     }
     int status = 0;
     waitpid(pid, &status, 0);

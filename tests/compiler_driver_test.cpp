@@ -98,11 +98,7 @@ protected:
             int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(out, STDOUT_FILENO);
             dup2(err, STDERR_FILENO);
-            std::vector<char*> argv{const_cast<char*>(MOSSEL.c_str())};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(MOSSEL.c_str(), argv.data());
-            _exit(127);
+            exec_program(MOSSEL, args);
         }
         close(in_pipe[0]);
         // A child that does not read its input may close the pipe early.

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 
 #include "platform/fpu.h"
 
 namespace {
 
+#if MOS_FPU_HAS_CONTROL_WORD
 // volatile keeps the compiler from folding the sums at build time: they
 // must run on the unit as fpu_init leaves it.
 TEST(Fpu, ExtendedPrecisionNearestAndMasked) {
@@ -20,5 +22,19 @@ TEST(Fpu, ExtendedPrecisionNearestAndMasked) {
     EXPECT_TRUE(std::isinf(one / zero));
     EXPECT_TRUE(std::isnan(zero / zero));
 }
+#else
+// Without an x87 the extended arithmetic is software; the host's own
+// floating point, which the viewer's floats use, rounds to nearest and
+// does not trap.
+TEST(Fpu, FloatsRoundToNearestAndDoNotTrap) {
+    fpu_init();
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+    volatile float one = 1.0f, tiny = std::ldexp(1.0f, -24), zero = 0.0f;
+    EXPECT_EQ(one + tiny, one);                             // half an ulp: to even
+    EXPECT_NE(one + tiny * 1.5f, one);                      // past half: up
+    EXPECT_TRUE(std::isinf(one / zero));
+    EXPECT_TRUE(std::isnan(zero / zero));
+}
+#endif
 
 } // namespace

@@ -19,11 +19,6 @@ std::string hex(Bits80 b) {
     return text;
 }
 
-std::string describe(ExtendedOp op, uint64_t index, const ExtendedCase& c) {
-    return std::string(op_name(op)) + " case " + std::to_string(index) + ": a " + hex(c.a) + " b " + hex(c.b) +
-           " raw " + std::to_string(c.raw);
-}
-
 Bits80 make80(uint16_t sign_exponent, uint64_t significand) { return Bits80{significand, sign_exponent}; }
 
 // A few results worth reading, on every host.
@@ -89,6 +84,11 @@ TEST(SoftExtended, MatchesDigestsOfTheHardware) {
 }
 
 #if MOS_HOST_HAS_X87
+
+std::string describe(ExtendedOp op, uint64_t index, const ExtendedCase& c) {
+    return std::string(op_name(op)) + " case " + std::to_string(index) + ": a " + hex(c.a) + " b " + hex(c.b) +
+           " raw " + std::to_string(c.raw);
+}
 
 long double hardware_value(Bits80 b) {
     long double x = 0.0L;

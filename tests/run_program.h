@@ -55,12 +55,35 @@ inline ProgramRun capture_finish(OutputCapture& capture, pid_t pid) {
     return run;
 }
 
+// A cross build runs the programs it built under its emulator; the host's
+// own programs (a shell, env) run as they are.
+inline bool runs_under_emulator(const std::string& program) {
+#ifdef MOS_TEST_EMULATOR
+    return program.rfind(MOS_BIN_DIR, 0) == 0;
+#else
+    (void)program;
+    return false;
+#endif
+}
+
+// The words that start one of our programs in a shell command.
+inline std::string shell_program(const std::string& program) {
+#ifdef MOS_TEST_EMULATOR
+    if (runs_under_emulator(program)) return std::string(MOS_TEST_EMULATOR) + " " + program;
+#endif
+    return program;
+}
+
+// Becomes the program.
 inline void exec_program(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv;
+#ifdef MOS_TEST_EMULATOR
+    if (runs_under_emulator(program)) argv.push_back(const_cast<char*>(MOS_TEST_EMULATOR));
+#endif
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
 }
 

@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/reference/reference_renderer.h"
+#include "run_program.h"
 #include "test_support/float_bits.h"
+#include "tests/reference/reference_renderer.h"
 
 namespace {
 
@@ -531,13 +532,14 @@ int run_viewer(const std::string& name, const Bytes& bytes, bool one_thread, Byt
     auto cells_path = scratch_file(name + ".cells");
     write_bytes(scene_path, bytes);
     std::filesystem::remove(cells_path);
-    std::string command = std::string("'") + MOS_BIN_DIR + "/mosview'" + (one_thread ? " --threads 1" : "") +
-                          " --dump-cells '" + cells_path.string() + "' '" + scene_path.string() + "'";
-    int status = std::system(command.c_str());
+    std::vector<std::string> args;
+    if (one_thread) args.insert(args.end(), {"--threads", "1"});
+    args.insert(args.end(), {"--dump-cells", cells_path.string(), scene_path.string()});
+    const ProgramRun run = run_program(std::string(MOS_BIN_DIR) + "/mosview", args);
     cells = read_bytes(cells_path);
     std::filesystem::remove(scene_path);
     std::filesystem::remove(cells_path);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run.status;
 }
 
 std::string describe_differences(const Bytes& expected, const Bytes& actual) {

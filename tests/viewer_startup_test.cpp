@@ -215,7 +215,7 @@ TEST_F(StartupTest, PicturesGoToStandardOutputAndThroughLinks) {
 
         // /dev/stdout on a pipe, and a link of our own to standard output
         // on a file: written through, the links kept.
-        FILE* pipe = popen((MOSVIEW + " " + option + " /dev/stdout " + scene).c_str(), "r");
+        FILE* pipe = popen((shell_program(MOSVIEW) + " " + option + " /dev/stdout " + scene).c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         std::string piped;
         char buffer[4096];
@@ -368,7 +368,7 @@ TEST_F(StartupTest, InfoStatusIsTheViewersVerdict) {
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.out, "");
     EXPECT_NE(missing.err.find("file not found"), std::string::npos);
-    EXPECT_EQ(run_program("/bin/sh", {"-c", MOSVIEW + " --info " + cases[0].path + " > /dev/full"}).status, 29);
+    EXPECT_EQ(run_program("/bin/sh", {"-c", shell_program(MOSVIEW) + " --info " + cases[0].path + " > /dev/full"}).status, 29);
     EXPECT_EQ(run_program(MOSVIEW, {"--info", "--png", "x.png", cases[0].path}).status, 1);
 }
 

@@ -4,6 +4,7 @@
 #if MOS_HAVE_GIF
 #include "platform/display/gif_writer.h"
 #endif
+#include "platform/display/png_writer.h"
 #include "platform/keyboard.h"
 
 namespace {

@@ -19,7 +19,3 @@ struct FileDisplay {
 };
 
 Display file_display(FileDisplay* target);
-
-// Writes the screen as an 8-bit palette PNG of the given size, nearest
-// neighbour; false with the reason on failure.
-bool write_screen_png(FILE* stream, const ScreenImage* screen, int width, int height, std::string* error);

@@ -2,7 +2,7 @@
 #include <png.h>
 #include <vector>
 
-#include "platform/display/file_displays.h"
+#include "platform/display/png_writer.h"
 
 namespace {
 

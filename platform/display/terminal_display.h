@@ -8,7 +8,7 @@
 #include "platform/display/display.h"
 #include "platform/display/display_timing.h"
 #include "platform/display/terminal_picture.h"
-#include "platform/keyboard.h"
+#include "platform/display/terminal_keys.h"
 
 struct TerminalDisplay {
     int input_fd = 0, output_fd = 1;

@@ -1,4 +1,4 @@
-#include "platform/keyboard.h"
+#include "platform/display/terminal_keys.h"
 
 #include <algorithm>
 #include <cstring>

@@ -30,7 +30,7 @@ TEST(CompileInMemory, GivesMosselsStatusAndWhatItWrote) {
         int status;
         size_t size;  // of what was written
     } cases[] = {
-        {"worked example", "\"Camera Position\" (0, 0, 3) \"Background\" 1 \"Material\" 2 { \"Sphere\" 1 (0, 0, 0) }",
+        {"a sphere in a material, seen from (0, 0, 3)", "\"Camera Position\" (0, 0, 3) \"Background\" 1 \"Material\" 2 { \"Sphere\" 1 (0, 0, 0) }",
          STATUS_COMPILED, 54},
         {"nothing", "", STATUS_COMPILED, HEADER_SIZE + 2},
         {"missing brace: the header, the sphere and OP_UNION", "\"Union\" { \"Sphere\" 1 0", STATUS_ABNORMAL_END,

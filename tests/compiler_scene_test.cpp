@@ -60,7 +60,7 @@ uint16_t flags_of(const std::string& compiled) {
 
 }  // namespace
 
-TEST(CompileScene, WorkedExampleOfEightyFourBytes) {
+TEST(CompileScene, TargetedCameraBlinkAndAUnionInAMaterial) {
     std::string text =
         "\"Camera Position\" (0, 1, -4)\n"
         "\"Camera Target\" (0, 0, 0)\n"
@@ -85,7 +85,7 @@ TEST(CompileScene, WorkedExampleOfEightyFourBytes) {
     EXPECT_EQ(compile_text(crlf), want.s);
 }
 
-TEST(CompileScene, WorkedExampleOfFiftyFourBytes) {
+TEST(CompileScene, SphereInAMaterialIsFiftyFourBytes) {
     const unsigned char want[] = {
         0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x40,
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0xBF, 0x0E, 0x00,

@@ -69,7 +69,7 @@ TEST(Disassemble, FloatsReadBackToTheirBits) {
     EXPECT_EQ(format_float(from_bits(0x3F8CCCCE)), "1.1000001");
 }
 
-TEST(Disassemble, WorkedExampleListing) {
+TEST(Disassemble, SphereFileListing) {
     EXPECT_EQ(listing(sphere_scene()),
               "offset  instruction                                  values points\n"
               "    26  OP_MATERIAL 2                                     0      1\n"

@@ -213,7 +213,7 @@ protected:
         return folder / name;
     }
 
-    // Starts the viewer on the worked example and waits for its picture.
+    // Starts the viewer on the sphere scene and waits for its picture.
     void start_on_sphere(const std::string& environment, Depth depth, ScreenImage* screen) {
         std::string path = scene(sphere_scene());
         ASSERT_TRUE(expected_screen(path, folder / "dump", 0x0100, 0, screen));
@@ -229,7 +229,7 @@ TEST_F(TerminalViewer, ShowsEveryPixelInEachColourDepth) {
     std::string path = scene(sphere_scene());
     ScreenImage screen;
     ASSERT_TRUE(expected_screen(path, folder / "dump", 0x0100, 0, &screen));
-    // Known pixels of the worked example, before trusting the whole screen.
+    // Known pixels of the sphere scene, before trusting the whole screen.
     ASSERT_EQ(screen.pixel[50][80], 2);
     ASSERT_EQ(screen.pixel[0][0], 1);
 
@@ -457,7 +457,7 @@ TEST_F(TerminalViewer, WatchDrawsEachSaveOfTheFile) {
     const std::string words = "watched: Expected }, got \\xFF; ABNORMAL TERMINATION";
     EXPECT_TRUE(wait_until([&] { return plain_capture().find(words) != std::string::npos; })) << plain_capture();
 
-    // The worked example's description compiles to the worked example.
+    // The sphere scene's description compiles to the sphere scene.
     const std::string described = "\"Camera Position\" (0, 0, 3)\n\"Background\" 1\n"
                                   "\"Material\" 2 { \"Sphere\" 1 (0, 0, 0) }\n";
     write_bytes(folder / "new", std::vector<uint8_t>(described.begin(), described.end()));

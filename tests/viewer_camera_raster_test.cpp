@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "expected_values.h"
 #include "platform/extended.h"
 #include "platform/fpu.h"
 #include "viewer/camera.h"
@@ -28,33 +29,17 @@ TEST_F(CameraRasterTest, ConstantsHaveTheirBitPatterns) {
 }
 
 TEST_F(CameraRasterTest, PixelCoordinatesDriftByFloatSteps) {
-    // The x coordinate as render_row steps it.
     float x[SCREEN_WIDTH];
-    float pixel_x = X_START;
-    for (int i = 0; i < SCREEN_WIDTH; ++i, pixel_x = pixel_x + PIXEL_STEP) x[i] = pixel_x;
-    EXPECT_EQ(bits_of(x[0]), 0xBFCCCCCDu);
-    EXPECT_EQ(bits_of(x[1]), 0xBFCA3D71u);
-    EXPECT_EQ(bits_of(x[80]), 0xB5840000u);
-    EXPECT_EQ(bits_of(x[159]), 0x3FCA3D61u);
-
+    column_coordinates(x);
+    for (const CoordinateBits& c : PIXEL_X_BITS) EXPECT_EQ(bits_of(x[c.steps]), c.bits) << "pixel " << c.steps;
     float y[SCREEN_HEIGHT];
     row_coordinates(y);
-    EXPECT_EQ(bits_of(y[0]), 0xBF800000u);
-    EXPECT_EQ(bits_of(y[1]), 0xBF7AE148u);
-    EXPECT_EQ(bits_of(y[50]), 0xB4D00000u);
-    EXPECT_EQ(bits_of(y[99]), 0x3F7AE13Bu);
+    for (const CoordinateBits& c : PIXEL_Y_BITS) EXPECT_EQ(bits_of(y[c.steps]), c.bits) << "row " << c.steps;
 }
 
 TEST_F(CameraRasterTest, BasisAndTopLeftRay) {
-    struct Case {
-        Vec3 direction, right, up, top_left;
-    } cases[] = {
-        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {-0.58191437f, -0.36369649f, 0.72739297f}},
-        {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}, {0.58191437f, -0.36369649f, -0.72739297f}},
-        {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}, {0.72739297f, -0.36369649f, 0.58191437f}},
-    };
-    for (const Case& c : cases) {
-        Camera camera = make_camera({0, 0, 0}, c.direction);
+    for (const CameraBasis& c : CAMERA_BASES) {
+        Camera camera = make_camera({0, 0, 0}, Vec3{c.direction.x, c.direction.y, c.direction.z});
         EXPECT_EQ(camera.right.x, c.right.x);
         EXPECT_EQ(camera.right.y, c.right.y);
         EXPECT_EQ(camera.right.z, c.right.z);

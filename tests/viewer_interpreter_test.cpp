@@ -32,7 +32,7 @@ struct Evaluation {
     std::vector<int> slots() const { return {state.material, state.material + MATERIAL_SLOTS}; }
 };
 
-TEST(Interpreter, WorkedExampleAtTheCamera) {
+TEST(Interpreter, SphereInColourTwoSeenFromTheCamera) {
     Evaluation e(sphere_scene());
     DistanceEntry r = e.at({0, 0, 3});
     EXPECT_EQ(r.distance, 2.0f);

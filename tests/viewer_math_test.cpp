@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <span>
 
+#include "expected_values.h"
 #include "platform/fpu.h"
 #include "viewer/vector_math.h"
 #include "test_support/float_bits.h"
@@ -42,37 +45,30 @@ TEST_F(MathTest, ScalarMaxMinDecideByOneComparison) {
     EXPECT_FALSE(std::signbit(static_cast<double>(scalar_min(-0.0, 0.0))));
 }
 
+Vec3 vec(Triple t) { return Vec3{t.x, t.y, t.z}; }
+
 TEST_F(MathTest, SphereDistance) {
-    EXPECT_EQ(sphere_distance({0, 0, 0}, {0, 0, 0}, 1.5f), -1.5);
-    EXPECT_EQ(sphere_distance({0, 0, 3}, {0, 0, 0}, 1.0f), 2.0);
-    EXPECT_EQ(sphere_distance({4, 5, 6}, {1, 1, 6}, 0.0f), 5.0);
+    for (const SphereDistance& c : SPHERE_DISTANCES)
+        EXPECT_EQ(sphere_distance(widen(vec(c.point)), vec(c.centre), c.radius), c.distance) << c.distance;
 }
 
-TEST_F(MathTest, BoxDistance) {
-    EXPECT_EQ(box_distance({0, 0, 0}, {1, 2, 3}), -1.0);
-    EXPECT_EQ(box_distance({1.5, 0, 0}, {1, 1, 1}), 0.5);
-    EXPECT_EQ(box_distance({2, 3, 0}, {1, 1, 1}), ext_sqrt(Extended{5.0}));
+void expect_box_distances(const BoxDistance* cases, size_t count) {
+    for (const BoxDistance& c : std::span(cases, count)) {
+        const Extended d = box_distance(widen(vec(c.offset)), vec(c.half_size));
+        if (c.nan) EXPECT_TRUE(ext_is_nan(d));
+        else EXPECT_EQ(d, c.root ? ext_sqrt(Extended{c.distance}) : Extended{c.distance}) << c.distance;
+    }
 }
+
+TEST_F(MathTest, BoxDistance) { expect_box_distances(BOX_DISTANCES, std::size(BOX_DISTANCES)); }
 
 TEST_F(MathTest, BoxDistanceNaNFollowsArgumentOrder) {
-    // A NaN in y or z drops out of the max; one in x makes the result NaN.
-    EXPECT_EQ(box_distance({0, 0, 0}, {1, NaN, 2}), -1.0);
-    EXPECT_EQ(box_distance({0, 0, 0}, {1, 2, NaN}), -1.0);
-    EXPECT_TRUE(ext_is_nan(box_distance({0, 0, 0}, {NaN, 1, 2})));
-    // Outside, a NaN component of q counts as 0.
-    EXPECT_EQ(box_distance({3, 0, 0}, {1, NaN, 1}), 2.0);
+    expect_box_distances(BOX_DISTANCES_WITH_A_NAN, std::size(BOX_DISTANCES_WITH_A_NAN));
 }
 
 TEST_F(MathTest, RepeatPointTruncatesTowardZero) {
-    struct Case {
-        Extended in, out;
-    } cases[] = {
-        {1.0, 0.0}, {-1.0, -1.0}, {0.25, 0.25}, {0.5, -0.5},
-        {-0.5, -0.5}, {2.75, -0.25}, {-1.25, -1.25}, {1e30, -0.5},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(repeat_point({c.in, 0, 0}).x, c.out) << "c = " << static_cast<double>(c.in);
-    }
+    for (const RepeatedCoordinate& c : REPEATED_COORDINATES)
+        EXPECT_EQ(repeat_point({c.in, 0, 0}).x, c.out) << "c = " << c.in;
     XVec3 inf = repeat_point({INFINITY, -INFINITY, NaN});
     EXPECT_TRUE(ext_is_nan(inf.x) && ext_is_nan(inf.y) && ext_is_nan(inf.z));
 }

@@ -67,7 +67,7 @@ TEST(ProgramCheck, AcceptsWhatIsDrawnAsIs) {
         {"empty file", {}},
         {"header only", SceneBytes().bytes},
         {"short header", {0x00, 0x01, 0x00}},
-        {"worked example", sphere_scene()},
+        {"a sphere in a material", sphere_scene()},
         {"materials open at the end, colours over 15", deep_materials.end().bytes},
         {"value stack need of 5", five_deep.end().bytes},
         {"modulus open at the end", SceneBytes().op(OP_MODULUS).sphere(1, {0, 0, 0}).bytes},

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "expected_values.h"
+#include "format/disassemble.h"
 #include "run_program.h"
 #include "test_support/float_bits.h"
 #include "tests/reference/reference_renderer.h"
@@ -202,13 +204,13 @@ Bytes random_scene(uint64_t seed) {
 
 std::vector<Scene> all_scenes() {
     std::vector<Scene> s;
-    // The worked example of the compiled file, spelled out byte by byte.
-    s.push_back({"worked_example",
+    // The 54-byte sphere file, spelled out byte by byte.
+    s.push_back({"sphere_file_bytes",
                  {0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x40,
                   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0xBF, 0x0E, 0x00,
                   0x02, 0x00, 0x02, 0x00, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x10, 0x00, 0x00, 0x00}});
-    s.push_back({"worked_example_built", file(0x0100, FROM_Z3, LOOK_DOWN_Z, material(2, sphere(1, {0, 0, 0})))});
+    s.push_back({"sphere_file_built", file(0x0100, FROM_Z3, LOOK_DOWN_Z, material(2, sphere(1, {0, 0, 0})))});
     s.push_back({"header_only", header(0x0100, FROM_Z3, LOOK_DOWN_Z)});
     s.push_back({"empty_file", {}});
     s.push_back({"end_alone", file(0x0900, FROM_Z3, LOOK_DOWN_Z, {})});
@@ -451,7 +453,7 @@ std::vector<Scene> all_scenes() {
     // is noticed. Cell (40, 50) holds pixels 80 and 81 of row 50, whose ray is
     // closest to the camera direction.
     const std::vector<std::pair<std::string, std::vector<Probe>>> expectations = {
-        {"worked_example", {{40, 50, 0x22}, {0, 0, 0x11}, {79, 99, 0x11}}},
+        {"sphere_file_bytes", {{40, 50, 0x22}, {0, 0, 0x11}, {79, 99, 0x11}}},
         {"header_only", {{0, 0, 0x44}, {79, 99, 0x44}}},
         {"empty_file", {{0, 0, 0x44}, {40, 50, 0x44}}},
         {"camera_looking_up", {{40, 50, 0x99}}},
@@ -562,6 +564,13 @@ std::string describe_differences(const Bytes& expected, const Bytes& actual) {
     return out.str();
 }
 
+// The program as the viewer loads it (the first 4096 bytes, zero past the
+// file's end), one instruction a line.
+std::string program_in_words(Bytes bytes) {
+    bytes.resize(REF_FILE_BUFFER_SIZE, 0);
+    return "  the program:\n" + list_program(bytes.data(), bytes.size());
+}
+
 struct ViewerReference : ::testing::TestWithParam<Scene> {};
 
 TEST_P(ViewerReference, ViewerDrawsTheSameCells) {
@@ -579,42 +588,33 @@ TEST_P(ViewerReference, ViewerDrawsTheSameCells) {
     ASSERT_EQ(run_viewer(scene.name, scene.bytes, scene.one_thread, actual), 0);
     ASSERT_EQ(actual.size(), REF_VIDEO_BYTES);
     EXPECT_TRUE(expected == actual) << "scene " << scene.name << (scene.one_thread ? " (--threads 1)" : "")
-                                    << ":\n" << describe_differences(expected, actual);
+                                    << ":\n" << describe_differences(expected, actual) << program_in_words(scene.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ViewerReference, ::testing::ValuesIn(all_scenes()),
                          [](const ::testing::TestParamInfo<Scene>& scene) { return scene.param.name; });
 
-// ---- the reference itself against the values stated for the viewer ----
+// ---- the reference itself against the values the viewer's tests check ----
 
-TEST(ViewerReferenceSelfCheck, PixelCoordinatesDriftAsStated) {
-    struct Case {
-        int steps;
-        float start;
-        uint32_t bits;
+RefVec3 ref_vec(Triple t) { return RefVec3{t.x, t.y, t.z}; }
+
+TEST(ViewerReferenceSelfCheck, PixelCoordinatesDriftByFloatSteps) {
+    // Stepped as the reference's raster steps them.
+    auto check = [](float start, const auto& table) {
+        for (const CoordinateBits& c : table) {
+            float x = start;
+            for (int i = 0; i < c.steps; i++) x = x + 0.02f;
+            EXPECT_EQ(bits_of(x), c.bits) << c.steps << " steps from " << start;
+        }
     };
-    const Case cases[] = {{0, -1.6f, 0xBFCCCCCD}, {1, -1.6f, 0xBFCA3D71}, {80, -1.6f, 0xB5840000},
-                          {159, -1.6f, 0x3FCA3D61}, {1, -1.0f, 0xBF7AE148}, {50, -1.0f, 0xB4D00000},
-                          {99, -1.0f, 0x3F7AE13B}};
-    for (const Case& c : cases) {
-        float x = c.start;
-        for (int i = 0; i < c.steps; i++) x = x + 0.02f;
-        EXPECT_EQ(bits_of(x), c.bits) << c.steps << " steps from " << c.start;
-    }
+    check(-1.6f, PIXEL_X_BITS);
+    check(-1.0f, PIXEL_Y_BITS);
 }
 
 TEST(ViewerReferenceSelfCheck, TopLeftRayOfExampleCameras) {
-    struct Case {
-        RefVec3 direction, right, up, top_left;
-    };
-    const Case cases[] = {
-        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {-0.58191437f, -0.36369649f, 0.72739297f}},
-        {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}, {0.58191437f, -0.36369649f, -0.72739297f}},
-        {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}, {0.72739297f, -0.36369649f, 0.58191437f}},
-    };
     auto viewer = std::make_unique<RefViewer>();
-    for (const Case& c : cases) {
-        viewer->camera_direction = c.direction;
+    for (const CameraBasis& c : CAMERA_BASES) {
+        viewer->camera_direction = ref_vec(c.direction);
         viewer->pixel_x = from_bits(0xBFCCCCCD);
         viewer->pixel_y = -1.0f;
         ref_camera_ray(*viewer);
@@ -631,26 +631,26 @@ TEST(ViewerReferenceSelfCheck, TopLeftRayOfExampleCameras) {
 }
 
 TEST(ViewerReferenceSelfCheck, DistanceAndRepeatExamples) {
-    EXPECT_EQ(ref_box_distance({0, 0, 0}, {1, 2, 3}), -1.0);
-    EXPECT_EQ(ref_box_distance({1.5, 0, 0}, {1, 1, 1}), 0.5);
-    EXPECT_EQ(ref_box_distance({2, 3, 0}, {1, 1, 1}), ext_sqrt(Extended{5.0}));
-    EXPECT_TRUE(ext_is_nan(ref_box_distance({0, 0, 0}, {NaN, 1, 1})));
-    EXPECT_EQ(ref_box_distance({0, 0, 0}, {1, NaN, 1}), -1.0);
-    EXPECT_EQ(ref_sphere_distance({0, 0, 3}, {0, 0, 0}, 1), 2.0);
-    struct Repeat {
-        RefVec3 in, out;
-    };
-    const Repeat repeats[] = {{{1.0f, -1.0f, 0.25f}, {0.0f, -1.0f, 0.25f}},
-                              {{0.5f, -0.5f, 2.75f}, {-0.5f, -0.5f, -0.25f}}};
-    for (const Repeat& r : repeats) {
-        RefVec3 got = ref_store(ref_repeat_point(r.in));
-        EXPECT_EQ(got.x, r.out.x);
-        EXPECT_EQ(got.y, r.out.y);
-        EXPECT_EQ(got.z, r.out.z);
+    std::vector<BoxDistance> boxes(std::begin(BOX_DISTANCES), std::end(BOX_DISTANCES));
+    boxes.insert(boxes.end(), std::begin(BOX_DISTANCES_WITH_A_NAN), std::end(BOX_DISTANCES_WITH_A_NAN));
+    for (const BoxDistance& c : boxes) {
+        const RefVec3 o = ref_vec(c.offset);
+        const Extended d = ref_box_distance(RefXVec3{o.x, o.y, o.z}, ref_vec(c.half_size));
+        if (c.nan) EXPECT_TRUE(ext_is_nan(d));
+        else EXPECT_EQ(d, c.root ? ext_sqrt(Extended{c.distance}) : Extended{c.distance}) << c.distance;
+    }
+    for (const SphereDistance& c : SPHERE_DISTANCES)
+        EXPECT_EQ(ref_sphere_distance(ref_vec(c.point), ref_vec(c.centre), c.radius), c.distance) << c.distance;
+    for (const RepeatedCoordinate& c : REPEATED_COORDINATES) {
+        // Each component alone, the same in every place.
+        const RefXVec3 got = ref_repeat_point(RefVec3{c.in, c.in, c.in});
+        EXPECT_EQ(got.x, c.out) << c.in;
+        EXPECT_EQ(got.y, c.out) << c.in;
+        EXPECT_EQ(got.z, c.out) << c.in;
     }
 }
 
-TEST(ViewerReferenceSelfCheck, WorkedExampleAndMaterialShift) {
+TEST(ViewerReferenceSelfCheck, SphereFileAndFiveNestedMaterials) {
     auto viewer = std::make_unique<RefViewer>();
     ref_load(*viewer, file(0x0100, FROM_Z3, LOOK_DOWN_Z, material(2, sphere(1, {0, 0, 0}))));
     viewer->point_stack[0] = {0, 0, 3};

@@ -137,7 +137,7 @@ TEST_F(StartupTest, ManualAndCompletionKnowEveryOption) {
     EXPECT_GE(options, 8);
 }
 
-TEST_F(StartupTest, WorkedExampleCells) {
+TEST_F(StartupTest, SphereFileHitsInTheMiddleAndMissesAtTheCorners) {
     std::vector<uint8_t> cells = dump(write("w.mos", sphere_scene()));
     ASSERT_EQ(cells.size(), 16000u);
     for (size_t i = 0; i < cells.size(); i += 2) ASSERT_EQ(cells[i], 0xDE);
@@ -159,7 +159,7 @@ TEST_F(StartupTest, ShortFilesArePaddedWithZeros) {
 }
 
 TEST_F(StartupTest, FilesEndingBeforeTheirOpEndAreDrawnWithANote) {
-    std::vector<uint8_t> worked = sphere_scene();
+    std::vector<uint8_t> sphere = sphere_scene();
     auto cut = [](std::vector<uint8_t> bytes, size_t count) {
         bytes.resize(bytes.size() - count);
         return bytes;
@@ -175,11 +175,11 @@ TEST_F(StartupTest, FilesEndingBeforeTheirOpEndAreDrawnWithANote) {
         {"header only", SceneBytes().bytes, "the file ends after 26 bytes, before its OP_END at offset 26"},
         {"half an OP_END", cut(SceneBytes().end().bytes, 1),
          "the file ends after 27 bytes, inside its OP_END at offset 26"},
-        {"cut 3 bytes short", cut(worked, 3), "the file ends after 51 bytes, before its OP_END at offset 52"},
-        {"cut inside OP_END", cut(worked, 1), "the file ends after 53 bytes, inside its OP_END at offset 52"},
+        {"cut 3 bytes short", cut(sphere, 3), "the file ends after 51 bytes, before its OP_END at offset 52"},
+        {"cut inside OP_END", cut(sphere, 1), "the file ends after 53 bytes, inside its OP_END at offset 52"},
         {"a modulus never closed", moduli, "the file ends after 48 bytes, before its OP_END at offset 48"},
         {"64 zero bytes", std::vector<uint8_t>(64, 0), nullptr},
-        {"whole", worked, nullptr},
+        {"whole", sphere, nullptr},
     };
     for (const Case& c : cases) {
         std::string path = write("short", c.bytes);

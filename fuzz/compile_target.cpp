@@ -12,6 +12,7 @@
 #include "compiler/compile_memory.h"
 #include "compiler/console.h"
 #include "compiler/driver.h"
+#include "format/disassemble.h"
 #include "format/scene_format.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/program_shape.h"
@@ -34,17 +35,20 @@ void check_compiled(const std::vector<uint8_t>& file) {
     FUZZ_CHECK(file.size() >= HEADER_SIZE + 2, "%zu bytes", file.size());
     check_header(file);
     ProgramShape shape = read_program_shape(file.data(), file.size());
-    FUZZ_CHECK(shape.well_formed, "%s", shape.problem.c_str());
+    // A finding shows the compiled program in words.
+    auto listing = [&] { return list_program(file.data(), file.size()); };
+    FUZZ_CHECK(shape.well_formed, "%s\n%s", shape.problem.c_str(), listing().c_str());
 
     load_scene_bytes(&scene, file.data(), file.size());
     ProgramCheck check = check_program(scene.file_buffer);
     bool fits = file.size() <= FILE_BUFFER_SIZE && shape.value_need <= VALUE_STACK_CAPACITY &&
                 shape.moduli_need <= POINT_STACK_CAPACITY - 1;
-    FUZZ_CHECK(check.ok == fits, "check %d (%s at %zu), %zu bytes, value need %d, moduli %d", check.ok,
-               check.problem.c_str(), check.offset, file.size(), shape.value_need, shape.moduli_need);
+    FUZZ_CHECK(check.ok == fits, "check %d (%s at %zu), %zu bytes, value need %d, moduli %d\n%s", check.ok,
+               check.problem.c_str(), check.offset, file.size(), shape.value_need, shape.moduli_need,
+               listing().c_str());
     if (check.ok) {
-        FUZZ_CHECK(check.end_offset == file.size() - 2, "OP_END at %zu", check.end_offset);
-        FUZZ_CHECK(!check.order_dependent, "balanced materials taken as order dependent");
+        FUZZ_CHECK(check.end_offset == file.size() - 2, "OP_END at %zu\n%s", check.end_offset, listing().c_str());
+        FUZZ_CHECK(!check.order_dependent, "balanced materials taken as order dependent\n%s", listing().c_str());
     }
 }
 

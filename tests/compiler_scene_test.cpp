@@ -19,7 +19,14 @@ std::string compile_text(const std::string& text) {
     OutputStream out;
     out.file = open_memstream(&data, &size);
     InputStream in = input_of(text);
-    compile_scene(in, out);
+    try {
+        compile_scene(in, out);
+    } catch (const CompileEnded&) {
+        // A fatal end leaves the file unfinished, and nothing behind.
+        std::fclose(out.file);
+        std::free(data);
+        throw;
+    }
     EXPECT_EQ(output_close(out), 0);
     std::string bytes(data, size);
     std::free(data);

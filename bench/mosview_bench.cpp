@@ -169,6 +169,25 @@ void many_frames(benchmark::State& st, BenchScene* b, int threads) {
     st.counters["VmHWM_kB"] = static_cast<double>(status_kb("VmHWM"));
 }
 
+#ifdef MOS_SOFT_FRAMES
+// A frame of the scene on one thread with the core built on the software
+// extended type, timed by its own program, which draws for a second.
+void soft_frame(benchmark::State& st, BenchScene* b) {
+    const std::string command = std::string(MOS_SOFT_FRAMES) + " " + b->name + " 1";
+    FILE* out = popen(command.c_str(), "r");
+    long frames = 0;
+    double ns = 0;
+    const bool read = out && std::fscanf(out, "%ld %lf", &frames, &ns) == 2;
+    if (out) pclose(out);
+    if (!read) {
+        st.SkipWithError("mosview_bench_soft_frames gave no figure");
+        return;
+    }
+    for (auto _ : st) st.SetIterationTime(ns * 1e-9);
+    st.counters["frames"] = static_cast<double>(frames);
+}
+#endif
+
 // Keeps every run's time per frame for the summary.
 struct SummaryReporter : benchmark::ConsoleReporter {
     std::map<std::string, double> ms;
@@ -202,11 +221,19 @@ int main(int argc, char** argv) {
     for (BenchScene* b : scenes) {
         if (b->name == "field") field = b;
         if (b->name == "simple") simple = b;
-        for (int n : thread_counts)
+        for (int n : thread_counts) {
             benchmark::RegisterBenchmark(("frame/" + b->name + "/threads:" + std::to_string(n)).c_str(),
                                          frame_benchmark, b, n)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
+#ifdef MOS_SOFT_FRAMES
+            if (n == 1)
+                benchmark::RegisterBenchmark(("frame/" + b->name + "/soft/threads:1").c_str(), soft_frame, b)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseManualTime()
+                    ->Iterations(1);
+#endif
+        }
     }
     benchmark::RegisterBenchmark("field_1_thread/native", field_native, field)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("field_1_thread/interpreted", field_interpreted, field)
@@ -233,6 +260,16 @@ int main(int argc, char** argv) {
             std::printf(" %d: %.2f ms (%.2f)", n, it->second, one->second / it->second / n);
         }
         std::printf("\n");
+    }
+    bool soft_heading = false;
+    for (const BenchScene* b : scenes) {
+        auto x87 = reporter.ms.find(frame_name(b, 1));
+        auto soft = reporter.ms.find("frame/" + b->name + "/soft/threads:1/iterations:1/manual_time");
+        if (x87 == reporter.ms.end() || soft == reporter.ms.end()) continue;
+        if (!soft_heading) std::printf("1 thread, software extended type against the x87:\n");
+        soft_heading = true;
+        std::printf("%-7s x87 %8.2f ms, software %8.2f ms, software / x87 = %.2f\n", b->name.c_str(), x87->second,
+                    soft->second, soft->second / x87->second);
     }
     auto native = reporter.ms.find("field_1_thread/native/real_time");
     auto interpreted = reporter.ms.find("field_1_thread/interpreted/real_time");

@@ -24,6 +24,12 @@
 #error "this host has no x87 long double: build with MOS_SOFT_EXTENDED"
 #endif
 
+// For the routines that the viewer's inner loops are made of: inlined
+// always, since as calls they would pass their vectors through memory,
+// and the software type makes them too large for the compiler to inline
+// on its own.
+#define MOS_EXT_INLINE [[gnu::always_inline]] inline
+
 #if MOS_HOST_HAS_X87
 // The x87 unit itself, in the precision and rounding that fpu_init sets.
 inline long double ext_sqrt(long double x) { return __builtin_sqrtl(x); }

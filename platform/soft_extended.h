@@ -28,8 +28,8 @@ struct SoftExtended {
     SoftExtended() = default;
     // Conversions from the host's types are exact, as loading onto the x87
     // is: every float, double and int has an extended value.
-    constexpr SoftExtended(float f);
-    constexpr SoftExtended(double d);
+    [[gnu::always_inline]] constexpr SoftExtended(float f);
+    [[gnu::always_inline]] constexpr SoftExtended(double d);
     constexpr SoftExtended(int i);
     // Rounded once, to nearest even, to the narrower format.
     explicit operator float() const;
@@ -137,25 +137,26 @@ MOS_SOFT_INLINE SoftExtended add_normal(uint16_t sign_a, int32_t ea, uint64_t ma
     }
     const uint32_t gap = static_cast<uint32_t>(ea - eb);
     if (gap > 63) [[unlikely]] return add_far(sign_a, ea, ma, sign_b, eb, mb);
-    // The integer bit at bit 126 leaves a bit for the carry and 63 below, so
-    // nothing is shifted out here.
-    const Uint128 big = static_cast<Uint128>(ma) << 63;
-    const Uint128 small = static_cast<Uint128>((mb >> 1) >> gap) << 64 | static_cast<uint64_t>(mb << (63 - gap));
+    // b aligned under a as two words, high and low: nothing is shifted out.
+    const uint64_t small_high = mb >> gap;
+    const uint64_t small_low = (mb << (63 - gap)) << 1;
     if (sign_a == sign_b) {
-        const Uint128 sum = big + small;
-        uint64_t high = static_cast<uint64_t>(sum >> 64), low = static_cast<uint64_t>(sum);
-        const uint64_t up = 1 - (high >> 63);  // one place up unless it carried
-        high = (high << up) | ((low >> 63) & up);
-        low <<= up;
-        return round_pack(sign_a, ea + 1 - static_cast<int32_t>(up), high, low);
+        uint64_t high;
+        if (__builtin_add_overflow(ma, small_high, &high)) {
+            // Carried out of the top: one place down, the bit shifted out of
+            // the low word kept as a sticky bit (63 below the rounding point).
+            const uint64_t low = (high << 63) | (small_low >> 1) | (small_low & 1);
+            return round_pack(sign_a, ea + 1, (high >> 1) | INTEGER_BIT, low);
+        }
+        return round_pack(sign_a, ea, high, small_low);
     }
-    const Uint128 difference = big - small;
-    uint64_t high = static_cast<uint64_t>(difference >> 64), low = static_cast<uint64_t>(difference);
-    if (high == 0) [[unlikely]] return add_cancelled(sign_a, ea, low);
-    const int zeros = __builtin_clzll(high);  // 1 or more
-    high = (high << zeros) | (low >> (64 - zeros));
+    uint64_t low = 0 - small_low;
+    uint64_t high = ma - small_high - (small_low != 0 ? 1 : 0);
+    if (high == 0) [[unlikely]] return add_cancelled(sign_a, ea - 1, low);
+    const int zeros = __builtin_clzll(high);
+    high = (high << zeros) | ((low >> 1) >> (63 - zeros));
     low <<= zeros;
-    return round_pack(sign_a, ea + 1 - zeros, high, low);
+    return round_pack(sign_a, ea - zeros, high, low);
 }
 
 MOS_SOFT_INLINE SoftExtended negate(SoftExtended a) {
@@ -168,8 +169,12 @@ MOS_SOFT_INLINE SoftExtended add(SoftExtended a, SoftExtended b) {
         return add_normal(sign_of(a), static_cast<int32_t>(ea), a.significand, sign_of(b), static_cast<int32_t>(eb),
                           b.significand);
     }
-    // x + 0 and 0 + x, which distances meet all the time.
-    if (is_zero(b) && is_normal(a)) return a;
+    // x + 0, 0 + x and 0 + 0, which distances meet all the time; -0 only
+    // when both are.
+    if (is_zero(b)) {
+        if (is_normal(a)) return a;
+        if (is_zero(a)) return make(static_cast<uint16_t>(a.sign_exponent & b.sign_exponent), 0);
+    }
     if (is_zero(a) && is_normal(b)) return b;
     return add_special(a, b);
 }
@@ -181,7 +186,10 @@ MOS_SOFT_INLINE SoftExtended subtract(SoftExtended a, SoftExtended b) {
         return add_normal(sign_of(a), static_cast<int32_t>(ea), a.significand, static_cast<uint16_t>(sign_of(b) ^ SIGN),
                           static_cast<int32_t>(eb), b.significand);
     }
-    if (is_zero(b) && is_normal(a)) return a;
+    if (is_zero(b)) {
+        if (is_normal(a)) return a;
+        if (is_zero(a)) return make(static_cast<uint16_t>(a.sign_exponent & ~b.sign_exponent), 0);
+    }
     if (is_zero(a) && is_normal(b)) return negate(b);
     return subtract_special(a, b);
 }
@@ -211,9 +219,12 @@ MOS_SOFT_INLINE SoftExtended multiply(SoftExtended a, SoftExtended b) {
 // integer remainder brings it within one, which a last exact test settles.
 MOS_SOFT_INLINE uint64_t integer_square_root(uint64_t m, bool odd, Uint128* remainder) {
     const Uint128 n = static_cast<Uint128>(m) << (odd ? 64 : 63);
-    const double top = static_cast<double>(static_cast<int64_t>(m >> 11)) * 0x1p11;
-    double root_estimate = __builtin_sqrt(top * (odd ? 0x1p64 : 0x1p63));
-    const double half_inverse = 0.5 / root_estimate;  // beside the integer work, not after it
+    const double n_estimate = static_cast<double>(static_cast<int64_t>(m >> 11)) * (odd ? 0x1p75 : 0x1p74);
+    // 1/(2 sqrt n) as sqrt(n) / 2n, the division beside the root rather
+    // than after it.
+    const double half_inverse_n = 0.5 / n_estimate;
+    double root_estimate = __builtin_sqrt(n_estimate);
+    const double half_inverse = root_estimate * half_inverse_n;
     root_estimate = root_estimate < 0x1.fffffffffffffp63 ? root_estimate : 0x1.fffffffffffffp63;
     const uint64_t root = static_cast<uint64_t>(static_cast<int64_t>(root_estimate - 0x1p63)) + (1ull << 63);
     // |n - root^2| < 2^78: shifted by 15 it fits an int64 and keeps 63 bits.
@@ -332,10 +343,19 @@ constexpr SoftExtended widen_binary(uint16_t sign, uint32_t exponent, uint64_t f
 
 }  // namespace soft_extended
 
+// Every operand of the viewer's arithmetic starts as a float, so this is
+// the commonest operation of all: a normal float's fraction moves up under
+// the integer bit, its exponent is rebiased.
 constexpr SoftExtended::SoftExtended(float f) {
     const uint32_t bits = std::bit_cast<uint32_t>(f);
-    *this = soft_extended::widen_binary(static_cast<uint16_t>((bits >> 16) & 0x8000), (bits >> 23) & 0xFF,
-                                        bits & 0x7FFFFF, 23, 127, 0xFF);
+    const uint32_t exponent = (bits >> 23) & 0xFF;
+    if (exponent - 1 < 0xFE) [[likely]] {
+        significand = (static_cast<uint64_t>(bits) << 40) | soft_extended::INTEGER_BIT;
+        sign_exponent = static_cast<uint16_t>(((bits >> 16) & 0x8000) | (exponent + (soft_extended::BIAS - 127)));
+        return;
+    }
+    *this = soft_extended::widen_binary(static_cast<uint16_t>((bits >> 16) & 0x8000), exponent, bits & 0x7FFFFF, 23,
+                                        127, 0xFF);
 }
 
 constexpr SoftExtended::SoftExtended(double d) {
@@ -357,7 +377,7 @@ constexpr SoftExtended::SoftExtended(int i) {
                                 magnitude << zeros);
 }
 
-inline SoftExtended::operator float() const { return soft_extended::to_float(*this); }
+[[gnu::always_inline]] inline SoftExtended::operator float() const { return soft_extended::to_float(*this); }
 inline SoftExtended::operator double() const { return soft_extended::to_double(*this); }
 
 MOS_SOFT_INLINE SoftExtended operator+(SoftExtended a, SoftExtended b) { return soft_extended::add(a, b); }

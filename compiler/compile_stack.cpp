@@ -18,6 +18,12 @@ void* run_job(void* arg) {
 }  // namespace
 
 int run_on_compile_stack(void (*job)(void*), void* arg) {
+#ifdef __EMSCRIPTEN__
+    // WebAssembly here has no threads: the program's own stack is sized for
+    // the deepest nesting when it is linked.
+    job(arg);
+    return 0;
+#else
     StackJob stack_job{job, arg};
     pthread_attr_t attr;
     pthread_t thread;
@@ -29,4 +35,5 @@ int run_on_compile_stack(void (*job)(void*), void* arg) {
     if (error != 0) return error;
     pthread_join(thread, nullptr);
     return 0;
+#endif
 }

@@ -151,6 +151,7 @@ TEST(ReadValue, TableOfTexts) {
     }
 }
 
+#if GTEST_HAS_DEATH_TEST  // a death test runs in a child process, which WebAssembly has not
 TEST(ReadValueDeathTest, BadSeparatorEndsAbnormallyWithoutItsOwnLine) {
     for (std::string text : {"(1 2)", "(1; 2)", "(1, 2", "(", "(1,"}) {
         EXPECT_EXIT(
@@ -164,6 +165,7 @@ TEST(ReadValueDeathTest, BadSeparatorEndsAbnormallyWithoutItsOwnLine) {
             << text;
     }
 }
+#endif
 
 TEST(SkipValue, DropsOneValueOfEachKind) {
     struct Case {
@@ -210,6 +212,7 @@ TEST(ExpectChar, SkipsBlanksBeforeTheCharacter) {
     EXPECT_EQ(rest_of(in), "x");
 }
 
+#if GTEST_HAS_DEATH_TEST  // a death test runs in a child process, which WebAssembly has not
 TEST(ExpectCharDeathTest, OtherCharacterEndsAbnormally) {
     EXPECT_EXIT(
         {
@@ -226,3 +229,4 @@ TEST(ExpectCharDeathTest, OtherCharacterEndsAbnormally) {
         },
         testing::ExitedWithCode(255), "^Expected \\}, got \xff\nABNORMAL TERMINATION\r\n$");
 }
+#endif

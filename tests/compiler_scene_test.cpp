@@ -238,6 +238,7 @@ TEST(CompileObject, NestingWellWithinTheLimit) {
     EXPECT_EQ(program.size(), levels * 4u + 20u + 2u);
 }
 
+#if GTEST_HAS_DEATH_TEST  // a death test runs in a child process, which WebAssembly has not
 TEST(CompileObjectDeathTest, MissingBraceEndsAbnormally) {
     struct Case {
         std::string text, line;
@@ -270,3 +271,4 @@ TEST(CompileObjectDeathTest, NestingPastTheLimit) {
         },
         testing::ExitedWithCode(1), "^Stack Overflow!\r\n$");
 }
+#endif

@@ -1,0 +1,8 @@
+// The PNG writer of a build without libpng (WebAssembly: the page writes
+// its PNG from the canvas instead).
+#include "platform/display/file_displays.h"
+
+bool write_screen_png(FILE*, const ScreenImage*, int, int, std::string* error) {
+    *error = "this build writes no PNG (built without libpng)";
+    return false;
+}

@@ -23,6 +23,10 @@
 #include "run_program.h"
 #include "test_support/float_bits.h"
 #include "tests/reference/reference_renderer.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/display/file_displays.h"
+#include "viewer/startup.h"
+#endif
 
 namespace {
 
@@ -534,14 +538,25 @@ int run_viewer(const std::string& name, const Bytes& bytes, bool one_thread, Byt
     auto cells_path = scratch_file(name + ".cells");
     write_bytes(scene_path, bytes);
     std::filesystem::remove(cells_path);
+#ifdef __EMSCRIPTEN__
+    // No other processes in WebAssembly: mosview's start-up runs here, on
+    // the same file, with the display that --dump-cells gives it.
+    static Viewer viewer;
+    FileDisplay files;
+    files.dump_path = cells_path.c_str();
+    Display display = file_display(&files);
+    int status = ::run_viewer(&viewer, scene_path.c_str(), one_thread ? 1 : 4, &display);
+    if (files.failed) status = -1;
+#else
     std::vector<std::string> args;
     if (one_thread) args.insert(args.end(), {"--threads", "1"});
     args.insert(args.end(), {"--dump-cells", cells_path.string(), scene_path.string()});
-    const ProgramRun run = run_program(std::string(MOS_BIN_DIR) + "/mosview", args);
+    const int status = run_program(std::string(MOS_BIN_DIR) + "/mosview", args).status;
+#endif
     cells = read_bytes(cells_path);
     std::filesystem::remove(scene_path);
     std::filesystem::remove(cells_path);
-    return run.status;
+    return status;
 }
 
 std::string describe_differences(const Bytes& expected, const Bytes& actual) {

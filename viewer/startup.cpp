@@ -16,17 +16,6 @@ namespace {
 // sync at row 112, 2 scan lines a row.
 constexpr uint8_t PICTURE_CRTC[][2] = {{4, 0x7F}, {6, 0x64}, {7, 0x70}, {9, 0x01}};
 
-void set_picture_mode(CgaAdapter* adapter, uint16_t flags) {
-    bios_set_mode_3(adapter);
-    cga_out(adapter, CGA_MODE_CONTROL_PORT, MODE_80_COLUMNS);  // video off while the CRTC changes
-    for (const auto& reg : PICTURE_CRTC) {
-        cga_out(adapter, CGA_CRTC_INDEX_PORT, reg[0]);
-        cga_out(adapter, CGA_CRTC_DATA_PORT, reg[1]);
-    }
-    constexpr uint8_t PICTURE_ON = MODE_80_COLUMNS | MODE_VIDEO_ON;
-    cga_out(adapter, CGA_MODE_CONTROL_PORT, (flags & FLAG_BLINK) ? uint8_t{PICTURE_ON | MODE_BLINK} : PICTURE_ON);
-}
-
 // Where the raster's count of finished rows goes: the display, shown the
 // adapter being drawn.
 struct ProgressTarget {
@@ -50,6 +39,28 @@ void hint_at_description(const char* path, const LoadedScene* scene) {
 
 } // namespace
 
+void set_picture_mode(CgaAdapter* adapter, uint16_t flags) {
+    bios_set_mode_3(adapter);
+    cga_out(adapter, CGA_MODE_CONTROL_PORT, MODE_80_COLUMNS);  // video off while the CRTC changes
+    for (const auto& reg : PICTURE_CRTC) {
+        cga_out(adapter, CGA_CRTC_INDEX_PORT, reg[0]);
+        cga_out(adapter, CGA_CRTC_DATA_PORT, reg[1]);
+    }
+    constexpr uint8_t PICTURE_ON = MODE_80_COLUMNS | MODE_VIDEO_ON;
+    cga_out(adapter, CGA_MODE_CONTROL_PORT, (flags & FLAG_BLINK) ? uint8_t{PICTURE_ON | MODE_BLINK} : PICTURE_ON);
+}
+
+std::string refusal_line(const char* path, const ProgramCheck& check) {
+    char offset[32];
+    std::snprintf(offset, sizeof offset, "%zu", check.offset);
+    return std::string("mosview: ") + path + ": offset " + offset + ": " + check.problem;
+}
+
+std::string short_file_line(const char* path, size_t loaded_size, const ProgramCheck& check) {
+    std::string note = short_file_note(loaded_size, check.end_offset);
+    return note.empty() ? note : std::string("mosview: ") + path + ": " + note;
+}
+
 int run_viewer(Viewer* viewer, const char* path, int threads, const Display* display) {
     fpu_init();
     DosFile file;
@@ -64,15 +75,15 @@ int run_viewer(Viewer* viewer, const char* path, int threads, const Display* dis
 
     ProgramCheck check = check_program(scene->file_buffer);
     if (!check.ok) {
-        std::fprintf(stderr, "mosview: %s: offset %zu: %s\n", path, check.offset, check.problem.c_str());
+        std::fprintf(stderr, "%s\n", refusal_line(path, check).c_str());
         hint_at_description(path, scene);
         dos_close(file);
         return STATUS_BAD_PROGRAM;
     }
     hint_at_description(path, scene);
     // Said before any display opens, so that it stays readable.
-    std::string note = short_file_note(scene->loaded_size, check.end_offset);
-    if (!note.empty()) std::fprintf(stderr, "mosview: %s: %s\n", path, note.c_str());
+    std::string note = short_file_line(path, scene->loaded_size, check);
+    if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
 
     draw_until_key(viewer, check.order_dependent, threads, display, nullptr);
     bios_set_mode_3(&viewer->adapter);

@@ -3,10 +3,13 @@
 // until Esc.
 #pragma once
 
+#include <string>
+
 #include "platform/cga.h"
 #include "platform/display/display.h"
 #include "viewer/interpreter.h"
 #include "viewer/loaded_scene.h"
+#include "viewer/program_check.h"
 #include "viewer/raster.h"
 
 // Exit statuses of the viewer besides the DOS open errors 2-5.
@@ -32,3 +35,12 @@ int run_viewer(Viewer* viewer, const char* path, int threads, const Display* dis
 // ends a wait.
 int draw_until_key(Viewer* viewer, bool order_dependent, int threads, const Display* display,
                    const DisplayWake* wake);
+
+// The adapter in the 160 x 100 mode, with blink as the header's flags say.
+void set_picture_mode(CgaAdapter* adapter, uint16_t flags);
+
+// What the viewer says, without a line end, of the file at `path`: of a
+// program it refuses to draw, and of a file that ends before its program
+// does (an empty text when the file holds it whole).
+std::string refusal_line(const char* path, const ProgramCheck& check);
+std::string short_file_line(const char* path, size_t loaded_size, const ProgramCheck& check);

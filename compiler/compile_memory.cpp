@@ -29,6 +29,7 @@ int compile_in_memory(const void* text, size_t size, std::vector<uint8_t>* out, 
         if (report) {
             report->stopped_at = in.end_seen ? in.position : in.position - 1;
             report->message.assign(end.message.text, end.message.size);
+            report->console_line = end.console_line;
         }
     } catch (const std::bad_alloc&) {
         status = STATUS_OUT_OF_MEMORY;

@@ -20,6 +20,8 @@ struct CompileReport {
     // What mossel writes on standard output before its console line: the
     // "Expected c, got g" line of a missing brace, or nothing.
     std::string message;
+    // The line it writes straight to the console, with its CR LF.
+    std::string console_line;
 };
 
 // Compiles `size` bytes of scene description into *out. Gives the status

@@ -1,5 +1,13 @@
 #include "compiler/compile_stack.h"
 
+#ifdef __EMSCRIPTEN__
+// WebAssembly here has no threads: the program's own stack is sized for the
+// deepest nesting when it is linked.
+int run_on_compile_stack(void (*job)(void*), void* arg) {
+    job(arg);
+    return 0;
+}
+#else
 #include <pthread.h>
 
 namespace {
@@ -18,12 +26,6 @@ void* run_job(void* arg) {
 }  // namespace
 
 int run_on_compile_stack(void (*job)(void*), void* arg) {
-#ifdef __EMSCRIPTEN__
-    // WebAssembly here has no threads: the program's own stack is sized for
-    // the deepest nesting when it is linked.
-    job(arg);
-    return 0;
-#else
     StackJob stack_job{job, arg};
     pthread_attr_t attr;
     pthread_t thread;
@@ -35,5 +37,5 @@ int run_on_compile_stack(void (*job)(void*), void* arg) {
     if (error != 0) return error;
     pthread_join(thread, nullptr);
     return 0;
-#endif
 }
+#endif

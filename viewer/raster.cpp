@@ -92,17 +92,23 @@ int grow_workers(RasterWorkers* workers, int wanted) {
 // Rows in order on the calling thread, with the run's own state: the only
 // way for a program whose rays depend on the rays before them.
 void render_in_order(const FrameJob* job, CgaAdapter* adapter) {
-    float pixel_x[SCREEN_WIDTH], pixel_y[SCREEN_HEIGHT];
-    column_coordinates(pixel_x);
-    row_coordinates(pixel_y);
     for (int r = 0; r < SCREEN_HEIGHT; ++r) {
-        render_cells(job->camera, job->scene->background_colour, job->state, pixel_x, pixel_y[r], CELL_COLUMNS,
-                     &adapter->video_memory[r * 2 * CELL_COLUMNS]);
+        render_row(job, r, adapter);
         if (job->progress.rows_done) job->progress.rows_done(job->progress.context, r + 1);
     }
 }
 
 } // namespace
+
+void render_row(const FrameJob* job, int r, CgaAdapter* adapter) {
+    // Stepping the coordinates anew costs a few hundred float additions
+    // beside a row's 160 rays.
+    float pixel_x[SCREEN_WIDTH], pixel_y[SCREEN_HEIGHT];
+    column_coordinates(pixel_x);
+    row_coordinates(pixel_y);
+    render_cells(job->camera, job->scene->background_colour, job->state, pixel_x, pixel_y[r], CELL_COLUMNS,
+                 &adapter->video_memory[r * 2 * CELL_COLUMNS]);
+}
 
 RasterWorkers::~RasterWorkers() {
     stopping.store(true);

@@ -88,6 +88,12 @@ struct RasterWorkers {
 // takes.
 void render_frame(const FrameJob* job, RasterWorkers* workers, CgaAdapter* adapter);
 
+// Draws row r of a blanked picture with the job's state, as render_frame
+// does, for a drawer that shares the rows out itself (the playground's
+// workers). Rows drawn from the top in order with one state give
+// render_frame's cells whatever the program.
+void render_row(const FrameJob* job, int r, CgaAdapter* adapter);
+
 // The image-plane y of every row: stepped by float additions from the top,
 // never recomputed, so the values drift exactly as the stepping makes them.
 void row_coordinates(float pixel_y[SCREEN_HEIGHT]);

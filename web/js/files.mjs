@@ -1,0 +1,18 @@
+// Files from and to the user's disk.
+
+export function download(blob, name) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
+
+// The first file of a drop, as { bytes, name }, or null.
+export async function readDroppedFile(transfer) {
+  const file = transfer && transfer.files && transfer.files[0];
+  if (!file) return null;
+  return { bytes: new Uint8Array(await file.arrayBuffer()), name: file.name };
+}

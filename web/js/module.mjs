@@ -1,0 +1,129 @@
+// The compiler and the viewer in WebAssembly (web/playground_entry.cpp),
+// and plain routines over their entry points. The page and every drawing
+// worker each hold an instance of their own, made from one compiled module.
+import createPlayground from '../playground.mjs';
+
+export const SCREEN_WIDTH = 160;
+export const SCREEN_HEIGHT = 100;
+export const ROW_BYTES = 160;  // 80 cells of character and attribute
+export const PICTURE_BYTES = ROW_BYTES * SCREEN_HEIGHT;
+
+const WASM_URL = new URL('../playground.wasm', import.meta.url);
+
+// The module, compiled once; it can be posted to workers.
+export async function compileModule() {
+  const response = await fetch(WASM_URL);
+  if (!response.ok) throw new Error(`${WASM_URL}: ${response.status} ${response.statusText}`);
+  return WebAssembly.compile(await response.arrayBuffer());
+}
+
+export async function instantiate(wasmModule) {
+  const m = await createPlayground({
+    instantiateWasm(imports, done) {
+      WebAssembly.instantiate(wasmModule, imports).then((made) => done(made, wasmModule));
+      return {};
+    },
+  });
+  return { m };
+}
+
+function hand_over(instance, bytes) {
+  const at = instance.m._pg_input(bytes.length);
+  instance.m.HEAPU8.set(bytes, at);
+}
+
+function copy_out(instance, at, size) {
+  return instance.m.HEAPU8.slice(at, at + size);
+}
+
+// Runs one entry point with a string argument in the instance's memory.
+function with_text(instance, text, run) {
+  const bytes = new TextEncoder().encode(text + '\0');
+  const at = instance.m._malloc(bytes.length);
+  try {
+    instance.m.HEAPU8.set(bytes, at);
+    return run(at);
+  } finally {
+    instance.m._free(at);
+  }
+}
+
+// Whether a file's bytes begin as a compiled scene file's do, as mosview
+// --watch tells a compiled file from a scene description.
+export function startsAsCompiled(instance, bytes) {
+  hand_over(instance, bytes);
+  return instance.m._pg_starts_as_compiled() === 1;
+}
+
+// Compiles a scene description as mossel would: its status, the compiled
+// file (as far as it was written), what mossel prints on standard output
+// and straight to the console, and where it stopped when it ended early.
+// A description nested deeper than this browser's stack holds throws a
+// RangeError; the instance must not be used after it.
+export function compileScene(instance, bytes) {
+  hand_over(instance, bytes);
+  const status = instance.m._pg_compile();
+  return {
+    status,
+    compiled: copy_out(instance, instance.m._pg_compiled(), instance.m._pg_compiled_size()),
+    stdout: copy_out(instance, instance.m._pg_message(), instance.m._pg_message_size()),
+    console: instance.m.UTF8ToString(instance.m._pg_console_line()),
+    stoppedAt: status === 0 ? null : instance.m._pg_stopped_at(),
+  };
+}
+
+// Loads a compiled scene file as mosview's start-up does. `ok` when the
+// viewer draws it; `words` is then its note on a file that ends early (or
+// empty), else its refusal.
+export function loadScene(instance, bytes, name) {
+  hand_over(instance, bytes);
+  const ok = with_text(instance, name, (at) => instance.m._pg_load(at)) === 1;
+  return {
+    ok,
+    words: instance.m.UTF8ToString(instance.m._pg_words()),
+    orderDependent: ok && instance.m._pg_order_dependent() === 1,
+  };
+}
+
+// Draws row r of the loaded scene; its 160 bytes of cells.
+export function drawRow(instance, r) {
+  instance.m._pg_draw_row(r);
+  return copy_out(instance, instance.m._pg_video_memory() + r * ROW_BYTES, ROW_BYTES);
+}
+
+export function putRow(instance, r, cells) {
+  instance.m.HEAPU8.set(cells, instance.m._pg_video_memory() + r * ROW_BYTES);
+}
+
+export function videoMemory(instance) {
+  return copy_out(instance, instance.m._pg_video_memory(), PICTURE_BYTES);
+}
+
+export function putVideoMemory(instance, cells) {
+  instance.m.HEAPU8.set(cells, instance.m._pg_video_memory());
+}
+
+// The screen in a blink phase: 160 x 100 colour indices (a view into the
+// instance's memory, good until its next call).
+export function screen(instance, phase) {
+  const at = instance.m._pg_screen(phase);
+  return instance.m.HEAPU8.subarray(at, at + SCREEN_WIDTH * SCREEN_HEIGHT);
+}
+
+export function hasBlinkingCells(instance) {
+  return instance.m._pg_has_blinking_cells() === 1;
+}
+
+export function blinkPhaseAt(instance, ms) {
+  return instance.m._pg_blink_phase_at(ms);
+}
+
+export function msUntilBlinkChange(instance, ms) {
+  return instance.m._pg_ms_until_blink_change(ms);
+}
+
+// The 16 colours as [r, g, b].
+export function palette(instance) {
+  const at = instance.m._pg_palette() >> 2;
+  return Array.from(instance.m.HEAPU32.subarray(at, at + 16), (rgb) => [rgb >> 16, (rgb >> 8) & 0xff, rgb & 0xff]);
+}

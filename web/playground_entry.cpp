@@ -1,0 +1,137 @@
+// The playground page's way into the compiler and the viewer: one module,
+// instantiated once by the page (compile, check, what the screen shows) and
+// once by each drawing worker (load, draw rows). Every routine here only
+// hands plain bytes across to the same code that mossel and mosview run.
+#include <emscripten/emscripten.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "compiler/compile_memory.h"
+#include "platform/cga.h"
+#include "platform/display/display_timing.h"
+#include "platform/fpu.h"
+#include "viewer/camera.h"
+#include "viewer/interpreter.h"
+#include "viewer/loaded_scene.h"
+#include "viewer/program_check.h"
+#include "viewer/raster.h"
+#include "viewer/startup.h"
+
+namespace {
+
+// Everything one instance keeps between calls.
+struct Playground {
+    std::vector<uint8_t> input;  // what the page hands over: a description or a compiled file
+    std::vector<uint8_t> compiled;
+    CompileReport report;
+    LoadedScene scene;
+    ProgramCheck check;
+    std::string words;  // the viewer's line about the loaded file, if any
+    EvalState state;
+    Camera camera;
+    FrameJob job;
+    CgaAdapter adapter;
+    ScreenImage screen;
+};
+
+Playground pg;
+
+} // namespace
+
+extern "C" {
+
+// Room for `size` bytes of input, which the page then writes.
+EMSCRIPTEN_KEEPALIVE uint8_t* pg_input(size_t size) {
+    pg.input.assign(size, 0);
+    return pg.input.data();
+}
+
+// Whether the input begins as a compiled scene file does rather than as a
+// scene description, by the rule mosview --watch goes by.
+EMSCRIPTEN_KEEPALIVE int pg_starts_as_compiled() {
+    return starts_as_compiled_file(pg.input.data(), pg.input.size());
+}
+
+// Compiles the input as mossel would; gives mossel's status.
+EMSCRIPTEN_KEEPALIVE int pg_compile() {
+    pg.report = CompileReport{};
+    int status = compile_in_memory(pg.input.data(), pg.input.size(), &pg.compiled, nullptr, &pg.report);
+    // Of the ends with no console line, running out of memory is the one a
+    // compile in memory has, which mossel reports as its driver does.
+    if (status != 0 && pg.report.console_line.empty())
+        pg.report.message = std::string("Error: ") + std::strerror(ENOMEM);
+    return status;
+}
+
+// What mossel writes on standard output, bytes with a size (the character
+// it found may be a NUL).
+EMSCRIPTEN_KEEPALIVE const char* pg_message() { return pg.report.message.data(); }
+EMSCRIPTEN_KEEPALIVE size_t pg_message_size() { return pg.report.message.size(); }
+
+// The line mossel's end writes straight to the console (an empty text when
+// the compile did not end so).
+EMSCRIPTEN_KEEPALIVE const char* pg_console_line() { return pg.report.console_line.c_str(); }
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* pg_compiled() { return pg.compiled.data(); }
+EMSCRIPTEN_KEEPALIVE size_t pg_compiled_size() { return pg.compiled.size(); }
+
+// Where a compile that ended early stopped: the offset of the character it
+// stopped at (the input's size for its end).
+EMSCRIPTEN_KEEPALIVE size_t pg_stopped_at() { return pg.report.stopped_at; }
+
+// Loads the input as a compiled scene file named `name`, as mosview's
+// start-up does: the load-time check, then the picture mode, the camera and
+// a fresh evaluation state. Gives 1 when the viewer draws it; pg_words then
+// holds the viewer's note on a file that ends early, else its refusal.
+EMSCRIPTEN_KEEPALIVE int pg_load(const char* name) {
+    fpu_init();
+    load_scene_bytes(&pg.scene, pg.input.data(), pg.input.size());
+    pg.check = check_program(pg.scene.file_buffer);
+    if (!pg.check.ok) {
+        pg.words = refusal_line(name, pg.check);
+        return 0;
+    }
+    pg.words = short_file_line(name, pg.scene.loaded_size, pg.check);
+    set_picture_mode(&pg.adapter, pg.scene.flags);
+    cga_blank_picture(&pg.adapter);
+    eval_state_init(&pg.state, pg.scene.file_buffer);
+    pg.camera = make_camera(pg.scene.camera_position, pg.scene.camera_direction);
+    pg.job = FrameJob{&pg.scene, &pg.camera, &pg.state, pg.check.order_dependent, 1, FrameProgress{nullptr, nullptr}};
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* pg_words() { return pg.words.c_str(); }
+
+// Rays that depend on the rays before them: such a picture is drawn by one
+// worker, every row in order.
+EMSCRIPTEN_KEEPALIVE int pg_order_dependent() { return pg.check.order_dependent; }
+
+// Draws row r of the loaded scene into video memory, once after each load.
+// Rows may be drawn in any order and by separate instances, each with its
+// own evaluation state, unless the program is order dependent.
+EMSCRIPTEN_KEEPALIVE void pg_draw_row(int r) { render_row(&pg.job, r, &pg.adapter); }
+
+// The 16000 bytes of the picture, character and attribute of each cell.
+EMSCRIPTEN_KEEPALIVE uint8_t* pg_video_memory() { return pg.adapter.video_memory; }
+
+// What the screen shows in a blink phase: 160 x 100 colour indices.
+EMSCRIPTEN_KEEPALIVE const uint8_t* pg_screen(int blink_phase) {
+    cga_screen(&pg.adapter, blink_phase, &pg.screen);
+    return &pg.screen.pixel[0][0];
+}
+
+EMSCRIPTEN_KEEPALIVE int pg_has_blinking_cells() { return cga_has_blinking_cells(&pg.adapter); }
+
+// The blink phase at a time in milliseconds, and how long it lasts yet.
+EMSCRIPTEN_KEEPALIVE int pg_blink_phase_at(double ms) { return blink_phase_at(static_cast<int64_t>(ms)); }
+EMSCRIPTEN_KEEPALIVE double pg_ms_until_blink_change(double ms) {
+    return static_cast<double>(ms_until_blink_change(static_cast<int64_t>(ms)));
+}
+
+// The 16 colours as 0xRRGGBB.
+EMSCRIPTEN_KEEPALIVE const uint32_t* pg_palette() { return CGA_PALETTE_RGB; }
+
+} // extern "C"

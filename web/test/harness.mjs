@@ -1,0 +1,198 @@
+// What the playground's browser tests stand on: the built page served from
+// 127.0.0.1, a chromium driven through playwright-core, and the native
+// mossel and mosview, whose results the page must give exactly.
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { readFile } from 'node:fs/promises';
+import { createServer } from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+// ctest's status for a test that cannot run here.
+export const SKIPPED = 77;
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+// Where everything is, from the environment the test is started with; the
+// page by default where the build puts it beside this folder.
+export function settings() {
+  return {
+    webDir: process.env.MOS_WEB_DIR || path.resolve(here, '../../web'),
+    nativeBin: process.env.MOS_NATIVE_BIN_DIR,
+    chromium: findChromium(),
+  };
+}
+
+// The packages package-lock.json fixes, installed beside this file; then
+// playwright-core's chromium.
+export async function browserDriver() {
+  const install = spawnSync('npm', ['ci', '--no-audit', '--no-fund', '--prefer-offline'], { cwd: here, stdio: 'inherit' });
+  if (install.status !== 0) throw new Error(`npm ci in ${here} failed`);
+  return (await import('playwright-core')).chromium;
+}
+
+// A browser named in MOS_CHROMIUM, or chromium on PATH.
+function findChromium() {
+  if (process.env.MOS_CHROMIUM) return process.env.MOS_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(dir, name);
+      if (dir && existsSync(candidate)) return candidate;
+    }
+  }
+  return null;
+}
+
+// Why the tests cannot run here, or null.
+export function missing(where) {
+  if (!where.chromium) return 'no chromium (on PATH or in MOS_CHROMIUM)';
+  if (!where.webDir || !existsSync(path.join(where.webDir, 'index.html'))) return `no built page in ${where.webDir}`;
+  for (const program of ['mossel', 'mosview']) {
+    if (!where.nativeBin || !existsSync(path.join(where.nativeBin, program))) {
+      return `no native ${program} in ${where.nativeBin} (build the release preset first)`;
+    }
+  }
+  return null;
+}
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.css': 'text/css', '.mjs': 'text/javascript', '.js': 'text/javascript',
+  '.wasm': 'application/wasm', '.json': 'application/json', '.scene': 'text/plain',
+};
+
+// Serves a folder on 127.0.0.1 at a free port; resolves to { url, close }.
+export function serve(root) {
+  const server = createServer(async (request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    const file = path.join(root, name.endsWith('/') ? name + 'index.html' : name);
+    if (!file.startsWith(path.resolve(root))) {
+      response.writeHead(403).end();
+      return;
+    }
+    try {
+      const body = await readFile(file);
+      response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+      response.end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => resolve({
+      url: `http://127.0.0.1:${server.address().port}/`,
+      close: () => new Promise((done) => server.close(done)),
+    }));
+  });
+}
+
+// chromium without its background traffic (this machine's network is
+// closed) and with a profile of its own.
+export async function launch(chromium, executablePath) {
+  const profile = mkdtempSync(path.join(os.tmpdir(), 'playground-profile-'));
+  const browser = await chromium.launchPersistentContext(profile, {
+    executablePath,
+    headless: true,
+    acceptDownloads: true,
+    viewport: { width: 1280, height: 720 },
+    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+  return {
+    context: browser,
+    close: async () => {
+      await browser.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// ---- the native programs ----
+
+function scratch() {
+  return mkdtempSync(path.join(os.tmpdir(), 'playground-native-'));
+}
+
+// Runs a program in its own session, so that without a terminal of its own
+// mossel's console line comes on standard error.
+function run(program, args, cwd) {
+  const result = spawnSync(program, args, { cwd, detached: true, encoding: 'buffer' });
+  return { status: result.status, stdout: result.stdout, stderr: result.stderr };
+}
+
+// mossel on a description: its status, its standard output and its console
+// line, and what it wrote.
+export function nativeCompile(where, description) {
+  const dir = scratch();
+  try {
+    writeFileSync(path.join(dir, 'in.scene'), description);
+    const result = run(path.join(where.nativeBin, 'mossel'), ['in.scene', 'out.mos'], dir);
+    const out = path.join(dir, 'out.mos');
+    return { ...result, compiled: existsSync(out) ? readFileSync(out) : null };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// mosview --dump-cells (or --png with `pngScale`) on a compiled file named
+// `name`: its status, its words on standard error and the output.
+export function nativeView(where, compiled, name = 'scene.mos', pngScale = 0) {
+  const dir = scratch();
+  try {
+    writeFileSync(path.join(dir, name), compiled);
+    const args = pngScale ? ['--png', 'out', '--scale', String(pngScale), name] : ['--dump-cells', 'out', name];
+    const result = run(path.join(where.nativeBin, 'mosview'), args, dir);
+    const out = path.join(dir, 'out');
+    return { ...result, output: existsSync(out) ? readFileSync(out) : null };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// ---- the picture ----
+
+// The adapter's 16 colours, as the display being stood in for has them.
+export const PALETTE = [
+  0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+  0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
+];
+
+// The 160 x 100 RGB pixels that 16000 bytes of cells show in a blink phase:
+// left pixel the attribute's high nibble, right pixel its low one; with
+// blink on, bit 7 makes the right half blink to the left colour in phase 1
+// and the left pixel shows its colour AND 7.
+export function cellsToRgb(cells, blinkOn, phase) {
+  const rgb = new Uint8Array(160 * 100 * 3);
+  for (let r = 0; r < 100; r++) {
+    for (let c = 0; c < 80; c++) {
+      const attribute = cells[r * 160 + c * 2 + 1];
+      let left = attribute >> 4;
+      let right = attribute & 15;
+      if (blinkOn) {
+        const blinking = left & 8;
+        left &= 7;
+        if (blinking && phase === 1) right = left;
+      }
+      if (cells[r * 160 + c * 2] !== 0xde) right = left;
+      for (const [x, colour] of [[2 * c, left], [2 * c + 1, right]]) {
+        const at = (r * 160 + x) * 3;
+        rgb[at] = PALETTE[colour] >> 16;
+        rgb[at + 1] = (PALETTE[colour] >> 8) & 255;
+        rgb[at + 2] = PALETTE[colour] & 255;
+      }
+    }
+  }
+  return rgb;
+}
+
+// Where two pictures of RGB pixels differ: a few words, or null.
+export function pictureDifference(expected, actual) {
+  let count = 0, first = -1;
+  for (let i = 0; i < 160 * 100; i++) {
+    if (expected[3 * i] !== actual[3 * i] || expected[3 * i + 1] !== actual[3 * i + 1] ||
+        expected[3 * i + 2] !== actual[3 * i + 2]) {
+      if (count++ === 0) first = i;
+    }
+  }
+  return count ? `${count} pixels differ, the first at x ${first % 160}, y ${Math.floor(first / 160)}` : null;
+}

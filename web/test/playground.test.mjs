@@ -1,0 +1,328 @@
+// The playground page in a real browser, against the native programs: every
+// picture it shows must be the cells `mosview --dump-cells` writes, in the
+// adapter's palette, and every word of the compiler mossel's own.
+//
+// Run by ctest in the wasm build (MOS_WEB_DIR: the built page,
+// MOS_NATIVE_BIN_DIR: the native mossel and mosview); ends with status 77,
+// skipped, where there is no chromium or no native build.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+
+import {
+  SKIPPED, settings, missing, browserDriver, serve, launch, nativeCompile, nativeView, cellsToRgb, pictureDifference,
+} from './harness.mjs';
+
+const where = settings();
+const why = missing(where);
+if (why) {
+  console.log(`skipped: ${why}`);
+  process.exit(SKIPPED);
+}
+
+const chromium = await browserDriver();
+
+let server, browser;
+before(async () => {
+  server = await serve(where.webDir);
+  browser = await launch(chromium, where.chromium);
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// ---- driving the page ----
+
+async function openPage(address = '') {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.errors = errors;
+  await page.goto(server.url + address);
+  await page.waitForFunction(() => window.playground && window.playground.stats.drawings >= 1, null,
+    { timeout: 30000 });
+  return page;
+}
+
+const drawings = (page) => page.evaluate(() => window.playground.stats.drawings);
+
+// Runs `act` and waits for the compile it starts.
+async function compiledAfter(page, act) {
+  const before = await page.evaluate(() => window.playground.stats.compiles);
+  await act();
+  await page.waitForFunction((n) => window.playground.stats.compiles > n, before, { timeout: 30000 });
+}
+
+// Runs `act` and waits for the picture it starts to be finished.
+async function drawnAfter(page, act) {
+  const before = await drawings(page);
+  await act();
+  await page.waitForFunction((n) => window.playground.stats.drawings > n, before, { timeout: 30000 });
+}
+
+// The canvas's pixels as RGB, and the blink phase they were painted in.
+function canvasPicture(page) {
+  return page.evaluate(() => {
+    const data = document.getElementById('picture').getContext('2d').getImageData(0, 0, 160, 100).data;
+    const rgb = [];
+    for (let i = 0; i < data.length; i += 4) rgb.push(data[i], data[i + 1], data[i + 2]);
+    return { rgb, phase: window.playground.phase() };
+  });
+}
+
+const text = (page, id) => page.evaluate((name) => document.getElementById(name).textContent, id);
+
+// Native mossel and mosview on a description: the compiled file and its cells.
+function native(description) {
+  const compiled = nativeCompile(where, description);
+  assert.equal(compiled.status, 0, `native mossel: ${compiled.stdout}`);
+  const view = nativeView(where, compiled.compiled);
+  assert.equal(view.status, 0, `native mosview: ${view.stderr}`);
+  return { compiled: compiled.compiled, cells: view.output };
+}
+
+async function assertShows(page, expected, what) {
+  const blinkOn = (expected.compiled[0] & 1) === 1;
+  const shown = await canvasPicture(page);
+  const difference = pictureDifference(cellsToRgb(expected.cells, blinkOn, shown.phase), shown.rgb);
+  assert.equal(difference, null, `${what} (blink phase ${shown.phase})`);
+}
+
+const base64url = (bytes) => Buffer.from(bytes).toString('base64url');
+
+// ---- the scenes ----
+
+const EXAMPLES = JSON.parse(readFileSync(path.join(where.webDir, 'examples', 'index.json'), 'utf8'));
+
+// Scenes of every kind of object and setting, written for this test.
+const SCENES = [
+  ['a union in two colours', '"Camera Position" (0, 0, 4) "Background" 1 "Union" { "Material" 14 { "Sphere" 1 '
+    + '(-0.8, 0, 0) } "Material" 12 { "Cube" (0.6, 0.6, 0.6) (0.8, 0, 0) } }'],
+  ['an intersection through a camera target', '"Camera Position" (2, 1.5, 3) "Camera Target" (0, 0, 0) '
+    + '"Background" 8 "Intersection" { "Cube" (1, 1, 1) (0, 0, 0) "Sphere" 1.3 (0, 0, 0) }'],
+  ['repetition, blink on, a bright background', '"CGA Blink" 1 "Background" 15 "Camera Position" (0.5, 0.5, 0.5) '
+    + '"Camera Direction" (1, 0.2, 0.3) "Material" 13 { "Modulus" { "Sphere" 0.25 (0.5, 0.5, 0.5) } }'],
+  ['a colour above 15', '"Camera Position" (0, 0, 3) "Material" 19 { "Sphere" 1 (0, 0, 0) }'],
+  ['no object at all', '"Background" 2'],
+  ['looking straight up', '"Camera Direction" (0, 1, 0) "Sphere" 1 (0, 0, 0)'],
+  ['rays grazing a face until their steps run out', '"Camera Position" (0, 1.0001, 6) "Background" 5 '
+    + '"Material" 10 { "Cube" (20, 1, 20) (0, 0, 0) }'],
+  ['materials nested past the saved slots', '"Camera Position" (0, 0, 3) "Union" { "Material" 1 { "Material" 2 '
+    + '{ "Material" 3 { "Material" 5 { "Material" 6 { "Sphere" 0.8 (-1.2, 0, 0) } } } } } "Sphere" 0.8 (1.2, 0, 0) }'],
+  ['CR LF line ends and bytes of another code page', Buffer.from('"Camera Position" (0, 0, 3)\r\n"Cam\xe9ra" 7\r\n'
+    + '"Background" 3\r\n"Material" 9 { "Sphere" 1 (0, 0, 0) }\r\n', 'latin1')],
+];
+
+// ---- the tests ----
+
+test('each example in the menu is drawn as mosview draws it', async () => {
+  const page = await openPage();
+  for (const name of EXAMPLES) {
+    const expected = native(readFileSync(path.join(where.webDir, 'examples', `${name}.scene`)));
+    if (await page.evaluate(() => document.getElementById('examples').value) !== name) {
+      await drawnAfter(page, () => page.selectOption('#examples', name));
+    }
+    await assertShows(page, expected, `example ${name}`);
+    assert.equal(await text(page, 'status'), `compiled: ${expected.compiled.length} bytes`);
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('scenes given by link are drawn as mosview draws them', async () => {
+  const page = await openPage();
+  for (const [what, description] of SCENES) {
+    const expected = native(description);
+    await drawnAfter(page, () => page.evaluate((hash) => { location.hash = hash; }, '#scene=' + base64url(description)));
+    await assertShows(page, expected, what);
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a shared link opens the page with its scene drawn at once', async () => {
+  const [what, description] = SCENES[0];
+  const page = await openPage('#scene=' + base64url(description));
+  await assertShows(page, native(description), what);
+  assert.equal(Buffer.from(await page.inputValue('#scene')).toString(), Buffer.from(description).toString());
+  await page.close();
+});
+
+test('an edit redraws the picture and the link follows the text', async () => {
+  const page = await openPage('#scene=' + base64url(SCENES[0][1]));
+  const edited = SCENES[0][1].replace('"Material" 14', '"Material" 11');
+  await drawnAfter(page, () => page.fill('#scene', edited));
+  await assertShows(page, native(edited), 'the edited scene');
+  assert.equal(new URL(page.url()).hash, '#scene=' + base64url(edited));
+  // A scene that replaces one still being drawn leaves none of its rows.
+  const heavy = readFileSync(path.join(where.webDir, 'examples', 'pillars.scene'));
+  const before = await drawings(page);
+  await page.evaluate(([first, second]) => {
+    location.hash = first;
+    setTimeout(() => { location.hash = second; }, 5);
+  }, ['#scene=' + base64url(heavy), '#scene=' + base64url(SCENES[3][1])]);
+  await page.waitForFunction((n) => window.playground.stats.drawings > n, before);
+  await page.waitForTimeout(300);
+  assert.equal(await drawings(page), before + 1, 'the first drawing never finished');
+  await assertShows(page, native(SCENES[3][1]), 'the second scene');
+  // A keystroke on its own redraws too.
+  await drawnAfter(page, async () => {
+    await page.focus('#scene');
+    await page.keyboard.press('End');
+    await page.keyboard.type(' ');
+  });
+  await page.close();
+});
+
+test('a fatal error shows mossel\'s words and where it stopped, and keeps the picture', async () => {
+  const cases = [
+    ['a missing brace at the end', '"Camera Position" (0, 0, 3)\n"Union" {\n  "Sphere" 1 (0, 0, 0)\n', 4, 1],
+    ['a block without its brace', '"Background" 2 "Modulus" x', 1, 26],
+    ['a bad list separator', '"Sphere" (1 2) 0', 1, 13],
+  ];
+  const page = await openPage('#scene=' + base64url(SCENES[0][1]));
+  const picture = await canvasPicture(page);
+  for (const [what, description, line, column] of cases) {
+    const expected = nativeCompile(where, description);
+    assert.equal(expected.status, 255, what);
+    await compiledAfter(page, () => page.fill('#scene', description));
+    const words = new TextDecoder().decode(expected.stdout) + expected.stderr.toString().replace(/\r\n/g, '\n');
+    assert.equal(await text(page, 'messages'), words, what);
+    assert.equal(await text(page, 'status'),
+      `mossel ended with status 255; it stopped at line ${line}, column ${column}`, what);
+    assert.equal(await page.evaluate(() => document.querySelector('#gutter .stop')?.textContent), String(line), what);
+    assert.deepEqual((await canvasPicture(page)).rgb, picture.rgb, `${what}: the picture stays`);
+    assert.ok(await page.isDisabled('#download-compiled'), what);
+  }
+  await page.close();
+});
+
+test('blinking halves alternate at the adapter\'s rate', async () => {
+  const page = await openPage();
+  await drawnAfter(page, () => page.selectOption('#examples', 'pillars'));
+  const expected = native(readFileSync(path.join(where.webDir, 'examples', 'pillars.scene')));
+  assert.equal(expected.compiled[0] & 1, 1, 'pillars has blink on');
+  const seen = new Set();
+  for (let i = 0; i < 8; i++) {
+    const shown = await canvasPicture(page);
+    seen.add(shown.phase);
+    assert.equal(pictureDifference(cellsToRgb(expected.cells, true, shown.phase), shown.rgb), null, `phase ${shown.phase}`);
+    await page.waitForTimeout(140);
+  }
+  assert.deepEqual([...seen].sort(), [0, 1]);
+  await page.close();
+});
+
+test('downloads: the compiled file as mossel writes it, the PNG with the pixels of mosview --png', async () => {
+  const page = await openPage();
+  await drawnAfter(page, () => page.selectOption('#examples', 'pillars'));
+  const description = readFileSync(path.join(where.webDir, 'examples', 'pillars.scene'));
+  const compiled = nativeCompile(where, description).compiled;
+
+  const [file] = await Promise.all([page.waitForEvent('download'), page.click('#download-compiled')]);
+  assert.equal(file.suggestedFilename(), 'pillars.mos');
+  assert.deepEqual(readFileSync(await file.path()), compiled);
+
+  await page.selectOption('#png-scale', '2');
+  const [png] = await Promise.all([page.waitForEvent('download'), page.click('#download-png')]);
+  assert.equal(png.suggestedFilename(), 'pillars.png');
+  const expected = nativeView(where, compiled, 'pillars.mos', 2).output;
+  const comparison = await page.evaluate(async ([ours, theirs]) => {
+    const pixels = async (b64) => {
+      const bitmap = await createImageBitmap(new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))]));
+      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const context = canvas.getContext('2d');
+      context.drawImage(bitmap, 0, 0);
+      return { width: bitmap.width, height: bitmap.height, data: context.getImageData(0, 0, bitmap.width, bitmap.height).data };
+    };
+    const [a, b] = [await pixels(ours), await pixels(theirs)];
+    let differ = 0;
+    for (let i = 0; i < Math.min(a.data.length, b.data.length); i++) if (a.data[i] !== b.data[i]) differ++;
+    return { ours: [a.width, a.height], theirs: [b.width, b.height], differ };
+  }, [readFileSync(await png.path()).toString('base64'), expected.toString('base64')]);
+  assert.deepEqual(comparison, { ours: [320, 200], theirs: [320, 200], differ: 0 });
+  await page.close();
+});
+
+// A compiled file put together by hand, as mossel never writes it.
+function compiledFile(program) {
+  const header = Buffer.alloc(26);
+  header.writeUInt16LE(0x0900, 0);         // background 9, blink off
+  header.writeFloatLE(3, 10);              // camera at (0, 0, 3)
+  header.writeFloatLE(-1, 22);             // looking along -z
+  const words = [];
+  for (const part of program) {
+    if (typeof part === 'number') {
+      const b = Buffer.alloc(2);
+      b.writeUInt16LE(part);
+      words.push(b);
+    } else {
+      const b = Buffer.alloc(4);
+      b.writeFloatLE(part.f);
+      words.push(b);
+    }
+  }
+  return Buffer.concat([header, ...words]);
+}
+
+const OP = { END: 0, SPHERE: 2, PUSH: 4, UNION: 10, MATERIAL: 14, MATERIAL_END: 16 };
+const ball = (x) => [OP.SPHERE, { f: 0.8 }, { f: x }, { f: 0 }, { f: 0 }, OP.PUSH];
+
+test('compiled files open as they are: drawn in order where rays depend on earlier ones, refused in mosview\'s words',
+  async () => {
+    const page = await openPage();
+    // A material end with no block open brings a colour of an earlier ray up.
+    const orderDependent = compiledFile([OP.MATERIAL, 7, ...ball(-1.2), OP.MATERIAL_END, OP.MATERIAL_END, OP.MATERIAL,
+      11, ...ball(1.2), OP.MATERIAL_END, OP.UNION, OP.END]);
+    const cells = nativeView(where, orderDependent, 'order.mos');
+    assert.equal(cells.status, 0);
+    await drawnAfter(page, () => page.setInputFiles('#file',
+      { name: 'order.mos', mimeType: 'application/octet-stream', buffer: orderDependent }));
+    await assertShows(page, { compiled: orderDependent, cells: cells.output }, 'an order-dependent program');
+    assert.match(await text(page, 'status'), /^compiled scene file order\.mos: \d+ bytes, drawn as it is$/);
+
+    const refused = compiledFile([OP.MATERIAL, 2, OP.PUSH, OP.END]);
+    const words = nativeView(where, refused, 'refused.mos');
+    assert.equal(words.status, 11);
+    await page.setInputFiles('#file', { name: 'refused.mos', mimeType: 'application/octet-stream', buffer: refused });
+    await page.waitForFunction(() => document.getElementById('messages').textContent !== '');
+    assert.equal(await text(page, 'messages') + '\n', words.stderr.toString());
+    await page.close();
+  });
+
+test('a description nested deeper than the browser\'s stack is said to be, and the next edit compiles', async () => {
+  const page = await openPage();
+  const deep = '"Material" 1 {'.repeat(10001);
+  await compiledAfter(page, () => page.fill('#scene', deep));
+  const expected = nativeCompile(where, deep);
+  const status = await text(page, 'status');
+  if (status.includes('status')) {
+    // A browser whose stack holds mossel's whole limit gives its words.
+    assert.equal(await text(page, 'messages'), expected.stderr.toString().replace(/\r\n/g, '\n'));
+  } else {
+    assert.equal(status, 'not compiled: nested deeper than this browser\'s stack allows');
+  }
+  await drawnAfter(page, () => page.fill('#scene', SCENES[0][1]));
+  await assertShows(page, native(SCENES[0][1]), 'after the deep one');
+  await page.close();
+});
+
+test('a file dropped on the page is opened: a description is compiled, a compiled file drawn as it is', async () => {
+  const page = await openPage();
+  const drop = (name, bytes) => page.evaluate(([fileName, b64]) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], fileName));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, [name, Buffer.from(bytes).toString('base64')]);
+  const [what, description] = SCENES[1];
+  const expected = native(description);
+  await drawnAfter(page, () => drop('dropped.scene', Buffer.from(description)));
+  await assertShows(page, expected, what);
+  assert.equal(await page.inputValue('#scene'), description);
+  const other = native(SCENES[3][1]);
+  await drawnAfter(page, () => drop('other.mos', other.compiled));
+  await assertShows(page, other, 'a dropped compiled file');
+  await page.close();
+});

@@ -1,0 +1,72 @@
+// How long the example scenes take to appear in the browser after a
+// keystroke: from the key's input event to the last row on the canvas, on
+// one drawing worker and on as many as the browser offers. Prints the
+// figures; asserts nothing.
+//
+//   node build/wasm/playground/test/timing.mjs [runs]
+//
+// With --screenshot FILE it also saves the page as it first opens.
+import { SKIPPED, settings, missing, browserDriver, serve, launch } from './harness.mjs';
+
+const args = process.argv.slice(2);
+const shotAt = args.indexOf('--screenshot');
+const screenshot = shotAt >= 0 ? args.splice(shotAt, 2)[1] : null;
+const runs = Number(args[0]) || 7;
+
+const where = settings();
+const why = missing({ ...where, nativeBin: where.nativeBin || '-' }) ;
+if (why && !why.startsWith('no native')) {
+  console.log(`cannot time: ${why}`);
+  process.exit(SKIPPED);
+}
+
+const chromium = await browserDriver();
+const server = await serve(where.webDir);
+const browser = await launch(chromium, where.chromium);
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+async function timeExample(name, workers) {
+  const page = await browser.context.newPage();
+  await page.goto(`${server.url}?workers=${workers}`);
+  await page.waitForFunction(() => window.playground && window.playground.stats.drawings >= 1);
+  if (screenshot && workers !== 1 && name === 'lattice') await page.screenshot({ path: screenshot });
+  const count = await page.evaluate(() => window.playground.workers);
+  if (await page.inputValue('#examples') !== name) {
+    const before = await page.evaluate(() => window.playground.stats.drawings);
+    await page.selectOption('#examples', name);
+    await page.waitForFunction((n) => window.playground.stats.drawings > n, before);
+  }
+  await page.focus('#scene');
+  await page.keyboard.press('End');
+  const times = [], parts = [];
+  // The first few frames teach the engine the hot code; they are not counted.
+  for (let i = 0; i < runs + 2; i++) {
+    await page.waitForTimeout(300);  // past the settling time: each key compiles at once
+    const before = await page.evaluate(() => window.playground.stats.drawings);
+    await page.keyboard.type(i % 2 ? ' ' : '\n');
+    await page.waitForFunction((n) => window.playground.stats.drawings > n, before);
+    const stats = await page.evaluate(() => ({ ...window.playground.stats }));
+    if (i >= 2) {
+      times.push(stats.lastRowAt - stats.editAt);
+      parts.push([stats.compiledAt - stats.editAt, stats.firstRowAt - stats.compiledAt, stats.lastRowAt - stats.firstRowAt]);
+    }
+  }
+  await page.close();
+  return {
+    count, median: median(times), min: Math.min(...times), max: Math.max(...times),
+    parts: [0, 1, 2].map((k) => median(parts.map((p) => p[k]))),
+  };
+}
+
+const examples = (await (await fetch(server.url + 'examples/index.json')).json());
+console.log(`keystroke to last row, ms (median / min / max of ${runs})`);
+for (const name of examples) {
+  const one = await timeExample(name, 1);
+  const all = await timeExample(name, 0);
+  const figure = (t) => `${t.median.toFixed(1)} / ${t.min.toFixed(1)} / ${t.max.toFixed(1)}`;
+  console.log(`${name.padEnd(12)} 1 worker: ${figure(one).padEnd(22)} ${all.count} workers: ${figure(all)}`);
+  if (process.env.MOS_TIMING_PARTS) console.log('   compile / first row / rest', one.parts.map((p) => p.toFixed(1)), all.parts.map((p) => p.toFixed(1)));
+}
+await browser.close();
+await server.close();

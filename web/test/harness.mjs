@@ -44,11 +44,12 @@ function findChromium() {
   return null;
 }
 
-// Why the tests cannot run here, or null.
-export function missing(where) {
+// Why the tests cannot run here, or null; the native programs only when
+// they are asked for.
+export function missing(where, native = true) {
   if (!where.chromium) return 'no chromium (on PATH or in MOS_CHROMIUM)';
   if (!where.webDir || !existsSync(path.join(where.webDir, 'index.html'))) return `no built page in ${where.webDir}`;
-  for (const program of ['mossel', 'mosview']) {
+  for (const program of native ? ['mossel', 'mosview'] : []) {
     if (!where.nativeBin || !existsSync(path.join(where.nativeBin, program))) {
       return `no native ${program} in ${where.nativeBin} (build the release preset first)`;
     }

@@ -14,8 +14,8 @@ const screenshot = shotAt >= 0 ? args.splice(shotAt, 2)[1] : null;
 const runs = Number(args[0]) || 7;
 
 const where = settings();
-const why = missing({ ...where, nativeBin: where.nativeBin || '-' }) ;
-if (why && !why.startsWith('no native')) {
+const why = missing(where, false);
+if (why) {
   console.log(`cannot time: ${why}`);
   process.exit(SKIPPED);
 }

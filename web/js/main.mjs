@@ -37,7 +37,12 @@ const page = {
   drawn: null,         // resolves when the drawing under way is finished
   // For the tests and the timing: when the last edit came and when the
   // rows of its picture arrived, on the page's clock.
-  stats: { editAt: 0, compiledAt: 0, firstRowAt: 0, lastRowAt: 0, rows: 0, compiles: 0, drawings: 0 },
+  // What was last compiled and last drawn: the description's text, or a
+  // compiled file's name.
+  stats: {
+    editAt: 0, compiledAt: 0, firstRowAt: 0, lastRowAt: 0, rows: 0, compiles: 0, drawings: 0,
+    compiled: '', drawn: '',
+  },
 };
 
 function setStatus(words, failed) {
@@ -80,6 +85,7 @@ function runSource() {
   const result = compileSource();
   page.stats.compiledAt = performance.now();
   page.stats.compiles++;
+  page.stats.compiled = decoder.decode(page.source);
   if (!result) {
     setStatus('not compiled: nested deeper than this browser\'s stack allows', true);
     setMessages('');
@@ -99,7 +105,7 @@ function runSource() {
   setStatus(`compiled: ${result.compiled.length} bytes`, false);
   page.compiled = { bytes: result.compiled, name: page.name + '.mos' };
   $('download-compiled').disabled = false;
-  show(result.compiled, page.compiled.name);
+  show(result.compiled, page.compiled.name, page.stats.compiled);
 }
 
 function noCompiledFile() {
@@ -109,8 +115,8 @@ function noCompiledFile() {
 }
 
 // Draws a compiled scene file, or says why the viewer will not; gives
-// whether it draws.
-function show(bytes, name) {
+// whether it draws. `what` is told to the tests once it is drawn.
+function show(bytes, name, what) {
   // The picture on screen stays until the new rows replace it.
   const before = videoMemory(page.screen);
   const loaded = loadScene(page.screen, bytes, name);
@@ -132,6 +138,7 @@ function show(bytes, name) {
     paint(page.picture);
     stats.lastRowAt = performance.now();
     stats.drawings++;
+    stats.drawn = what;
     $('download-png').disabled = false;
     finished();
   });
@@ -173,7 +180,7 @@ function openCompiled(bytes, name) {
   $('download-compiled').disabled = false;
   setMessages('');
   clearStop(page.editor);
-  const drawn = show(bytes, name);
+  const drawn = show(bytes, name, name);
   setStatus(`compiled scene file ${name}: ${bytes.length} bytes, ${drawn ? 'drawn as it is' : 'refused by the viewer'}`,
     !drawn);
 }

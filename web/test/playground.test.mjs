@@ -48,11 +48,12 @@ async function openPage(address = '') {
 
 const drawings = (page) => page.evaluate(() => window.playground.stats.drawings);
 
-// Runs `act` and waits for the compile it starts.
-async function compiledAfter(page, act) {
-  const before = await page.evaluate(() => window.playground.stats.compiles);
-  await act();
-  await page.waitForFunction((n) => window.playground.stats.compiles > n, before, { timeout: 30000 });
+// Types `text` into the editor as one edit and waits until it is compiled,
+// or drawn as well. Text of several lines comes as several input events,
+// the first of them with part of it.
+async function edit(page, text, until = 'compiled') {
+  await page.fill('#scene', text);
+  await page.waitForFunction(([t, what]) => window.playground.stats[what] === t, [text, until], { timeout: 30000 });
 }
 
 // Runs `act` and waits for the picture it starts to be finished.
@@ -153,7 +154,7 @@ test('a shared link opens the page with its scene drawn at once', async () => {
 test('an edit redraws the picture and the link follows the text', async () => {
   const page = await openPage('#scene=' + base64url(SCENES[0][1]));
   const edited = SCENES[0][1].replace('"Material" 14', '"Material" 11');
-  await drawnAfter(page, () => page.fill('#scene', edited));
+  await edit(page, edited, 'drawn');
   await assertShows(page, native(edited), 'the edited scene');
   assert.equal(new URL(page.url()).hash, '#scene=' + base64url(edited));
   // A scene that replaces one still being drawn leaves none of its rows.
@@ -187,7 +188,7 @@ test('a fatal error shows mossel\'s words and where it stopped, and keeps the pi
   for (const [what, description, line, column] of cases) {
     const expected = nativeCompile(where, description);
     assert.equal(expected.status, 255, what);
-    await compiledAfter(page, () => page.fill('#scene', description));
+    await edit(page, description);
     const words = new TextDecoder().decode(expected.stdout) + expected.stderr.toString().replace(/\r\n/g, '\n');
     assert.equal(await text(page, 'messages'), words, what);
     assert.equal(await text(page, 'status'),
@@ -199,19 +200,20 @@ test('a fatal error shows mossel\'s words and where it stopped, and keeps the pi
   await page.close();
 });
 
-test('blinking halves alternate at the adapter\'s rate', async () => {
+test('blinking halves alternate by themselves, each phase as the cells say', async () => {
   const page = await openPage();
   await drawnAfter(page, () => page.selectOption('#examples', 'pillars'));
   const expected = native(readFileSync(path.join(where.webDir, 'examples', 'pillars.scene')));
   assert.equal(expected.compiled[0] & 1, 1, 'pillars has blink on');
-  const seen = new Set();
-  for (let i = 0; i < 8; i++) {
+  // Each phase in turn, twice, as the picture changes by itself.
+  let phase = (await canvasPicture(page)).phase;
+  for (let i = 0; i < 4; i++) {
+    await page.waitForFunction((p) => window.playground.phase() !== p, phase, { timeout: 5000 });
     const shown = await canvasPicture(page);
-    seen.add(shown.phase);
+    assert.notEqual(shown.phase, phase);
     assert.equal(pictureDifference(cellsToRgb(expected.cells, true, shown.phase), shown.rgb), null, `phase ${shown.phase}`);
-    await page.waitForTimeout(140);
+    phase = shown.phase;
   }
-  assert.deepEqual([...seen].sort(), [0, 1]);
   await page.close();
 });
 
@@ -283,6 +285,16 @@ test('compiled files open as they are: drawn in order where rays depend on earli
     await assertShows(page, { compiled: orderDependent, cells: cells.output }, 'an order-dependent program');
     assert.match(await text(page, 'status'), /^compiled scene file order\.mos: \d+ bytes, drawn as it is$/);
 
+    // A file that ends before its program does is drawn from the zeros past
+    // its end, with the viewer's note on where it ends.
+    const cut = compiledFile([OP.MATERIAL, 12, ...ball(0)]);
+    const drawnCut = nativeView(where, cut, 'cut.mos');
+    assert.equal(drawnCut.status, 0);
+    await drawnAfter(page, () => page.setInputFiles('#file',
+      { name: 'cut.mos', mimeType: 'application/octet-stream', buffer: cut }));
+    await assertShows(page, { compiled: cut, cells: drawnCut.output }, 'a file cut short');
+    assert.equal(await text(page, 'note') + '\n', drawnCut.stderr.toString());
+
     const refused = compiledFile([OP.MATERIAL, 2, OP.PUSH, OP.END]);
     const words = nativeView(where, refused, 'refused.mos');
     assert.equal(words.status, 11);
@@ -295,7 +307,7 @@ test('compiled files open as they are: drawn in order where rays depend on earli
 test('a description nested deeper than the browser\'s stack is said to be, and the next edit compiles', async () => {
   const page = await openPage();
   const deep = '"Material" 1 {'.repeat(10001);
-  await compiledAfter(page, () => page.fill('#scene', deep));
+  await edit(page, deep);
   const expected = nativeCompile(where, deep);
   const status = await text(page, 'status');
   if (status.includes('status')) {
@@ -304,7 +316,7 @@ test('a description nested deeper than the browser\'s stack is said to be, and t
   } else {
     assert.equal(status, 'not compiled: nested deeper than this browser\'s stack allows');
   }
-  await drawnAfter(page, () => page.fill('#scene', SCENES[0][1]));
+  await edit(page, SCENES[0][1], 'drawn');
   await assertShows(page, native(SCENES[0][1]), 'after the deep one');
   await page.close();
 });

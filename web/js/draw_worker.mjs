@@ -1,14 +1,15 @@
 // A drawing worker: draws the rows it is given of a compiled scene file and
-// sends each row's cells as soon as it is drawn. A newer job replaces the
-// one under way between two rows.
+// sends each row's cells as soon as it is drawn. More rows of the same
+// picture may follow; a newer picture replaces the one under way between
+// two rows.
 import { instantiate, loadScene, drawRow } from './module.mjs';
 
 let instance = null;
-let current = null;  // the job being drawn: { job, rows, next }
+let current = null;  // the picture being drawn: { job, rows }
 let running = false;
 
-// Lets messages (a newer job) in between two rows. A message port, not a
-// timer: timers in a loop are held back to 4 ms each.
+// Lets messages (more rows, a newer picture) in between two rows. A message
+// port, not a timer: timers in a loop are held back to 4 ms each.
 const channel = new MessageChannel();
 let wake = null;
 channel.port1.onmessage = () => { const w = wake; wake = null; w(); };
@@ -18,14 +19,9 @@ function pause() {
 
 async function run() {
   running = true;
-  while (current) {
+  while (current && current.rows.length) {
     const work = current;
-    if (work.next >= work.rows.length) {
-      postMessage({ type: 'done', job: work.job });
-      current = null;
-      break;
-    }
-    const r = work.rows[work.next++];
+    const r = work.rows.shift();
     const cells = drawRow(instance, r);
     postMessage({ type: 'row', job: work.job, row: r, cells }, [cells.buffer]);
     await pause();
@@ -39,10 +35,14 @@ onmessage = async (event) => {
     instance = await instantiate(message.module);
     postMessage({ type: 'ready' });
   } else if (message.type === 'draw') {
-    const loaded = loadScene(instance, message.bytes, '');
-    current = loaded.ok ? { job: message.job, rows: message.rows, next: 0 } : null;
-    if (!loaded.ok) postMessage({ type: 'done', job: message.job });
-    if (current && !running) run();
+    // The page has checked the file: the viewer draws it.
+    loadScene(instance, message.bytes, '');
+    current = { job: message.job, rows: [...message.rows] };
+    if (!running) run();
+  } else if (message.type === 'rows') {
+    if (!current || current.job !== message.job) return;
+    current.rows.push(...message.rows);
+    if (!running) run();
   } else if (message.type === 'stop') {
     current = null;
   }

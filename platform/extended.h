@@ -8,6 +8,10 @@
 // set, it is our software type, which gives the same bits.
 #pragma once
 
+// The software type is built everywhere, for the checks against the x87;
+// with it comes MOS_EXT_INLINE, which the vector routines are declared with.
+#include "platform/soft_extended.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #if __LDBL_MANT_DIG__ == 64
 #define MOS_HOST_HAS_X87 1
@@ -23,12 +27,6 @@
 #if !MOS_SOFT_EXTENDED && !MOS_HOST_HAS_X87
 #error "this host has no x87 long double: build with MOS_SOFT_EXTENDED"
 #endif
-
-// For the routines that the viewer's inner loops are made of: inlined
-// always, since as calls they would pass their vectors through memory,
-// and the software type makes them too large for the compiler to inline
-// on its own.
-#define MOS_EXT_INLINE [[gnu::always_inline]] inline
 
 #if MOS_HOST_HAS_X87
 // The x87 unit itself, in the precision and rounding that fpu_init sets.
@@ -63,7 +61,6 @@ inline long double ext_remainder_one(long double t) {
 #endif
 
 #if MOS_SOFT_EXTENDED
-#include "platform/soft_extended.h"
 using Extended = SoftExtended;
 inline constexpr const char* EXTENDED_ARITHMETIC = "software";
 #else

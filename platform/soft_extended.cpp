@@ -7,6 +7,20 @@ namespace soft_extended {
 
 namespace {
 
+// x / 2^shift, with every bit shifted out ORed into the lowest: enough for
+// one correct rounding as long as that lies well below the rounding point.
+Uint128 shift_right_jam(Uint128 x, uint32_t shift) {
+    if (shift == 0) return x;
+    if (shift < 128) return (x >> shift) | static_cast<Uint128>((x << (128 - shift)) != 0);
+    return static_cast<Uint128>(x != 0);
+}
+
+// For x != 0.
+int count_leading_zeros(Uint128 x) {
+    const uint64_t high = static_cast<uint64_t>(x >> 64);
+    return high != 0 ? __builtin_clzll(high) : 64 + __builtin_clzll(static_cast<uint64_t>(x));
+}
+
 SoftExtended quieted(SoftExtended x) { return make(x.sign_exponent, x.significand | QUIET_BIT); }
 
 bool is_signalling(SoftExtended x) { return (x.significand & QUIET_BIT) == 0; }
@@ -84,9 +98,7 @@ uint64_t narrow_finite(Unpacked x, int fraction_bits, int min_exponent, int max_
     }
     if (shift > 64) return 0;  // below half the smallest subnormal
     const uint64_t kept = shift == 64 ? 0 : x.significand >> shift;
-    const uint64_t rest = shift == 64 ? x.significand : x.significand & ((1ull << shift) - 1);
-    const uint64_t half = 1ull << (shift - 1);
-    uint64_t rounded = kept + ((rest > half || (rest == half && (kept & 1) != 0)) ? 1 : 0);
+    uint64_t rounded = kept + rounds_up(x.significand << (64 - shift), kept);
     const uint64_t integer_bit = 1ull << fraction_bits;
     if (biased == 0) return rounded;  // a carry into the integer bit makes it the smallest normal
     if ((rounded >> (fraction_bits + 1)) != 0) {
@@ -104,8 +116,7 @@ SoftExtended round_pack_out_of_range(uint16_t sign, int32_t exponent, uint64_t h
     // Below the normal range: shifted to exponent 1 and rounded there once.
     const Uint128 value = shift_right_jam((static_cast<Uint128>(high) << 64) | low, static_cast<uint32_t>(1 - exponent));
     uint64_t result = static_cast<uint64_t>(value >> 64);
-    const uint64_t rest = static_cast<uint64_t>(value);
-    if (rest > HALF || (rest == HALF && (result & 1) != 0)) ++result;
+    result += rounds_up(static_cast<uint64_t>(value), result);
     // A carry into the integer bit gives the smallest normal.
     return make(static_cast<uint16_t>(sign | ((result & INTEGER_BIT) != 0 ? 1 : 0)), result);
 }

@@ -36,7 +36,11 @@ struct SoftExtended {
     explicit operator double() const;
 };
 
-#define MOS_SOFT_INLINE [[gnu::always_inline]] inline
+// For the routines that the viewer's inner loops are made of, this type's
+// and the viewer's own: inlined always, since as calls they would pass
+// their values through memory, and they are too large for the compiler to
+// inline on its own.
+#define MOS_EXT_INLINE [[gnu::always_inline]] inline
 
 namespace soft_extended {
 
@@ -85,14 +89,20 @@ SoftExtended round_pack_out_of_range(uint16_t sign, int32_t exponent, uint64_t h
 float to_float_special(SoftExtended x);
 double to_double(SoftExtended x);
 
+// 1 when a value rounds up to nearest even, else 0: `below` holds what lies
+// below its last kept bit, one half at its top bit, and `last` is that bit.
+// Up when below is past one half, or at it with the last bit odd: exactly
+// when adding 2^63 - 1 + last to below carries.
+MOS_EXT_INLINE uint64_t rounds_up(uint64_t below, uint64_t last) {
+    uint64_t ignored;
+    return static_cast<uint64_t>(__builtin_add_overflow(below, HALF - 1 + (last & 1), &ignored));
+}
+
 // The value (high + low / 2^64) * 2^(exponent - BIAS - 63), high with bit 63
 // set, rounded to nearest even on 64 bits.
-MOS_SOFT_INLINE SoftExtended round_pack(uint16_t sign, int32_t exponent, uint64_t high, uint64_t low) {
+MOS_EXT_INLINE SoftExtended round_pack(uint16_t sign, int32_t exponent, uint64_t high, uint64_t low) {
     if (static_cast<uint32_t>(exponent - 1) < MAX_EXPONENT - 1) [[likely]] {
-        // Up when low is past one half, or at it with high odd: exactly when
-        // adding 2^63 - 1 + (high & 1) to low carries.
-        uint64_t ignored;
-        high += static_cast<uint64_t>(__builtin_add_overflow(low, HALF - 1 + (high & 1), &ignored));
+        high += rounds_up(low, high);
         if (high == 0) [[unlikely]] {  // carried out of the top: the next power of two
             ++exponent;
             high = INTEGER_BIT;
@@ -103,25 +113,11 @@ MOS_SOFT_INLINE SoftExtended round_pack(uint16_t sign, int32_t exponent, uint64_
     return round_pack_out_of_range(sign, exponent, high, low);
 }
 
-// x / 2^shift, with every bit shifted out ORed into the lowest: enough for
-// one correct rounding as long as that lies well below the rounding point.
-inline Uint128 shift_right_jam(Uint128 x, uint32_t shift) {
-    if (shift == 0) return x;
-    if (shift < 128) return (x >> shift) | static_cast<Uint128>((x << (128 - shift)) != 0);
-    return static_cast<Uint128>(x != 0);
-}
-
-// For x != 0.
-inline int count_leading_zeros(Uint128 x) {
-    const uint64_t high = static_cast<uint64_t>(x >> 64);
-    return high != 0 ? __builtin_clzll(high) : 64 + __builtin_clzll(static_cast<uint64_t>(x));
-}
-
 // a + b for significands with the integer bit set and exponents of any size
 // (below 1 for subnormals made normal): the sum, rounded once. The branches
 // follow the signs and sizes of the operands, which in a picture change
 // slowly from one evaluation to the next.
-MOS_SOFT_INLINE SoftExtended add_normal(uint16_t sign_a, int32_t ea, uint64_t ma, uint16_t sign_b, int32_t eb,
+MOS_EXT_INLINE SoftExtended add_normal(uint16_t sign_a, int32_t ea, uint64_t ma, uint16_t sign_b, int32_t eb,
                                         uint64_t mb) {
     // The larger magnitude first; its sign is the sum's unless they cancel.
     if (ea < eb || (ea == eb && ma < mb)) {
@@ -159,11 +155,11 @@ MOS_SOFT_INLINE SoftExtended add_normal(uint16_t sign_a, int32_t ea, uint64_t ma
     return round_pack(sign_a, ea - zeros, high, low);
 }
 
-MOS_SOFT_INLINE SoftExtended negate(SoftExtended a) {
+MOS_EXT_INLINE SoftExtended negate(SoftExtended a) {
     return make(static_cast<uint16_t>(a.sign_exponent ^ SIGN), a.significand);
 }
 
-MOS_SOFT_INLINE SoftExtended add(SoftExtended a, SoftExtended b) {
+MOS_EXT_INLINE SoftExtended add(SoftExtended a, SoftExtended b) {
     const uint32_t ea = exponent_of(a), eb = exponent_of(b);
     if (both_normal(ea, eb)) [[likely]] {
         return add_normal(sign_of(a), static_cast<int32_t>(ea), a.significand, sign_of(b), static_cast<int32_t>(eb),
@@ -180,7 +176,7 @@ MOS_SOFT_INLINE SoftExtended add(SoftExtended a, SoftExtended b) {
 }
 
 // Not a + (-b): a NaN b keeps its sign.
-MOS_SOFT_INLINE SoftExtended subtract(SoftExtended a, SoftExtended b) {
+MOS_EXT_INLINE SoftExtended subtract(SoftExtended a, SoftExtended b) {
     const uint32_t ea = exponent_of(a), eb = exponent_of(b);
     if (both_normal(ea, eb)) [[likely]] {
         return add_normal(sign_of(a), static_cast<int32_t>(ea), a.significand, static_cast<uint16_t>(sign_of(b) ^ SIGN),
@@ -194,7 +190,7 @@ MOS_SOFT_INLINE SoftExtended subtract(SoftExtended a, SoftExtended b) {
     return subtract_special(a, b);
 }
 
-MOS_SOFT_INLINE SoftExtended multiply_normal(uint16_t sign, int32_t ea, uint64_t ma, int32_t eb, uint64_t mb) {
+MOS_EXT_INLINE SoftExtended multiply_normal(uint16_t sign, int32_t ea, uint64_t ma, int32_t eb, uint64_t mb) {
     const Uint128 product = static_cast<Uint128>(ma) * mb;  // in [2^126, 2^128)
     uint64_t high = static_cast<uint64_t>(product >> 64), low = static_cast<uint64_t>(product);
     const uint64_t up = 1 - (high >> 63);  // one place up unless the top bit is set
@@ -203,7 +199,7 @@ MOS_SOFT_INLINE SoftExtended multiply_normal(uint16_t sign, int32_t ea, uint64_t
     return round_pack(sign, ea + eb - BIAS + 1 - static_cast<int32_t>(up), high, low);
 }
 
-MOS_SOFT_INLINE SoftExtended multiply(SoftExtended a, SoftExtended b) {
+MOS_EXT_INLINE SoftExtended multiply(SoftExtended a, SoftExtended b) {
     const uint32_t ea = exponent_of(a), eb = exponent_of(b);
     const uint16_t sign = static_cast<uint16_t>((a.sign_exponent ^ b.sign_exponent) & SIGN);
     if (both_normal(ea, eb)) [[likely]] {
@@ -217,7 +213,7 @@ MOS_SOFT_INLINE SoftExtended multiply(SoftExtended a, SoftExtended b) {
 // bit set, and n minus its square. A double square root of m's top 53 bits
 // is within 2^12 of the answer; one Newton step in double on the exact
 // integer remainder brings it within one, which a last exact test settles.
-MOS_SOFT_INLINE uint64_t integer_square_root(uint64_t m, bool odd, Uint128* remainder) {
+MOS_EXT_INLINE uint64_t integer_square_root(uint64_t m, bool odd, Uint128* remainder) {
     const Uint128 n = static_cast<Uint128>(m) << (odd ? 64 : 63);
     const double n_estimate = static_cast<double>(static_cast<int64_t>(m >> 11)) * (odd ? 0x1p75 : 0x1p74);
     // 1/(2 sqrt n) as sqrt(n) / 2n, the division beside the root rather
@@ -248,7 +244,7 @@ MOS_SOFT_INLINE uint64_t integer_square_root(uint64_t m, bool odd, Uint128* rema
 }
 
 // The root of m * 2^(e - 63), m with its integer bit set.
-MOS_SOFT_INLINE SoftExtended square_root_normal(int32_t e, uint64_t m) {
+MOS_EXT_INLINE SoftExtended square_root_normal(int32_t e, uint64_t m) {
     // The root of m * 2^63 or m * 2^64, whichever keeps the exponent even,
     // has 64 bits.
     const bool odd = (e & 1) != 0;
@@ -260,7 +256,7 @@ MOS_SOFT_INLINE SoftExtended square_root_normal(int32_t e, uint64_t m) {
     return round_pack(0, (odd ? (e - 1) / 2 : e / 2) + BIAS, root, low);
 }
 
-MOS_SOFT_INLINE SoftExtended square_root(SoftExtended a) {
+MOS_EXT_INLINE SoftExtended square_root(SoftExtended a) {
     if (a.sign_exponent - 1u < MAX_EXPONENT - 1) [[likely]] {  // positive and normal
         return square_root_normal(static_cast<int32_t>(a.sign_exponent) - BIAS, a.significand);
     }
@@ -275,23 +271,23 @@ constexpr bool is_nan(SoftExtended x) {
 
 // A key that orders every value but the NaNs as the numbers they are, with
 // +0 and -0 equal.
-MOS_SOFT_INLINE Int128 order_key(SoftExtended x) {
+MOS_EXT_INLINE Int128 order_key(SoftExtended x) {
     const Int128 magnitude = static_cast<Int128>((static_cast<Uint128>(exponent_of(x)) << 64) | x.significand);
     return sign_of(x) != 0 ? -magnitude : magnitude;
 }
 
-MOS_SOFT_INLINE bool less(SoftExtended a, SoftExtended b) {
+MOS_EXT_INLINE bool less(SoftExtended a, SoftExtended b) {
     return !is_nan(a) && !is_nan(b) && order_key(a) < order_key(b);
 }
-MOS_SOFT_INLINE bool less_equal(SoftExtended a, SoftExtended b) {
+MOS_EXT_INLINE bool less_equal(SoftExtended a, SoftExtended b) {
     return !is_nan(a) && !is_nan(b) && order_key(a) <= order_key(b);
 }
-MOS_SOFT_INLINE bool equal(SoftExtended a, SoftExtended b) {
+MOS_EXT_INLINE bool equal(SoftExtended a, SoftExtended b) {
     return !is_nan(a) && !is_nan(b) && order_key(a) == order_key(b);
 }
 
 // The remainder of t by 1, truncated (t - trunc(t)): exact, with t's sign.
-MOS_SOFT_INLINE SoftExtended remainder_one(SoftExtended t) {
+MOS_EXT_INLINE SoftExtended remainder_one(SoftExtended t) {
     const uint32_t et = exponent_of(t);
     if (!is_normal(t)) [[unlikely]] return remainder_one_special(t);
     const int32_t e = static_cast<int32_t>(et) - BIAS;
@@ -303,7 +299,7 @@ MOS_SOFT_INLINE SoftExtended remainder_one(SoftExtended t) {
     return make(with_exponent(sign_of(t), e - shift + BIAS), fraction << shift);
 }
 
-MOS_SOFT_INLINE float to_float(SoftExtended x) {
+MOS_EXT_INLINE float to_float(SoftExtended x) {
     const uint32_t sign = static_cast<uint32_t>(sign_of(x)) << 16;
     // A float's normal exponents, 2^-126 to 2^127, biased as extended.
     const uint32_t e = exponent_of(x) - (BIAS - 126);
@@ -311,11 +307,9 @@ MOS_SOFT_INLINE float to_float(SoftExtended x) {
         if (is_zero(x)) return std::bit_cast<float>(sign);
         return to_float_special(x);
     }
-    // 24 bits kept, 40 rounded away: up past half, or at half when odd.
+    // 24 bits kept, 40 rounded away.
     uint64_t kept = x.significand >> 40;
-    uint64_t ignored;
-    kept += static_cast<uint64_t>(
-        __builtin_add_overflow(x.significand << 24, HALF - 1 + (kept & 1), &ignored));
+    kept += rounds_up(x.significand << 24, kept);
     // kept is now 2^23 to 2^24; at 2^24 the carry lands in the exponent,
     // which the sum below makes of it (the infinity past the top).
     return std::bit_cast<float>(sign + ((e + 1) << 23) + static_cast<uint32_t>(kept) - 0x800000u);
@@ -380,25 +374,24 @@ constexpr SoftExtended::SoftExtended(int i) {
 [[gnu::always_inline]] inline SoftExtended::operator float() const { return soft_extended::to_float(*this); }
 inline SoftExtended::operator double() const { return soft_extended::to_double(*this); }
 
-MOS_SOFT_INLINE SoftExtended operator+(SoftExtended a, SoftExtended b) { return soft_extended::add(a, b); }
-MOS_SOFT_INLINE SoftExtended operator-(SoftExtended a, SoftExtended b) { return soft_extended::subtract(a, b); }
-MOS_SOFT_INLINE SoftExtended operator*(SoftExtended a, SoftExtended b) { return soft_extended::multiply(a, b); }
+MOS_EXT_INLINE SoftExtended operator+(SoftExtended a, SoftExtended b) { return soft_extended::add(a, b); }
+MOS_EXT_INLINE SoftExtended operator-(SoftExtended a, SoftExtended b) { return soft_extended::subtract(a, b); }
+MOS_EXT_INLINE SoftExtended operator*(SoftExtended a, SoftExtended b) { return soft_extended::multiply(a, b); }
 inline SoftExtended operator/(SoftExtended a, SoftExtended b) { return soft_extended::divide(a, b); }
-MOS_SOFT_INLINE SoftExtended operator-(SoftExtended a) { return soft_extended::negate(a); }
+MOS_EXT_INLINE SoftExtended operator-(SoftExtended a) { return soft_extended::negate(a); }
 
 // Unordered (a NaN on either side): every comparison false but !=.
-MOS_SOFT_INLINE bool operator<(SoftExtended a, SoftExtended b) { return soft_extended::less(a, b); }
-MOS_SOFT_INLINE bool operator>(SoftExtended a, SoftExtended b) { return soft_extended::less(b, a); }
-MOS_SOFT_INLINE bool operator<=(SoftExtended a, SoftExtended b) { return soft_extended::less_equal(a, b); }
-MOS_SOFT_INLINE bool operator>=(SoftExtended a, SoftExtended b) { return soft_extended::less_equal(b, a); }
-MOS_SOFT_INLINE bool operator==(SoftExtended a, SoftExtended b) { return soft_extended::equal(a, b); }
-MOS_SOFT_INLINE bool operator!=(SoftExtended a, SoftExtended b) { return !soft_extended::equal(a, b); }
+MOS_EXT_INLINE bool operator<(SoftExtended a, SoftExtended b) { return soft_extended::less(a, b); }
+MOS_EXT_INLINE bool operator>(SoftExtended a, SoftExtended b) { return soft_extended::less(b, a); }
+MOS_EXT_INLINE bool operator<=(SoftExtended a, SoftExtended b) { return soft_extended::less_equal(a, b); }
+MOS_EXT_INLINE bool operator>=(SoftExtended a, SoftExtended b) { return soft_extended::less_equal(b, a); }
+MOS_EXT_INLINE bool operator==(SoftExtended a, SoftExtended b) { return soft_extended::equal(a, b); }
+MOS_EXT_INLINE bool operator!=(SoftExtended a, SoftExtended b) { return !soft_extended::equal(a, b); }
 
-MOS_SOFT_INLINE SoftExtended ext_sqrt(SoftExtended x) { return soft_extended::square_root(x); }
-MOS_SOFT_INLINE SoftExtended ext_abs(SoftExtended x) {
+MOS_EXT_INLINE SoftExtended ext_sqrt(SoftExtended x) { return soft_extended::square_root(x); }
+MOS_EXT_INLINE SoftExtended ext_abs(SoftExtended x) {
     return soft_extended::make(static_cast<uint16_t>(x.sign_exponent & ~soft_extended::SIGN), x.significand);
 }
 inline bool ext_is_nan(SoftExtended x) { return soft_extended::is_nan(x); }
-MOS_SOFT_INLINE SoftExtended ext_remainder_one(SoftExtended t) { return soft_extended::remainder_one(t); }
+MOS_EXT_INLINE SoftExtended ext_remainder_one(SoftExtended t) { return soft_extended::remainder_one(t); }
 
-#undef MOS_SOFT_INLINE

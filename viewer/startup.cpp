@@ -50,10 +50,12 @@ void set_picture_mode(CgaAdapter* adapter, uint16_t flags) {
     cga_out(adapter, CGA_MODE_CONTROL_PORT, (flags & FLAG_BLINK) ? uint8_t{PICTURE_ON | MODE_BLINK} : PICTURE_ON);
 }
 
+std::string refusal_text(const std::string& name, const ProgramCheck& check) {
+    return name + ": offset " + std::to_string(check.offset) + ": " + check.problem;
+}
+
 std::string refusal_line(const char* path, const ProgramCheck& check) {
-    char offset[32];
-    std::snprintf(offset, sizeof offset, "%zu", check.offset);
-    return std::string("mosview: ") + path + ": offset " + offset + ": " + check.problem;
+    return "mosview: " + refusal_text(path, check);
 }
 
 std::string short_file_line(const char* path, size_t loaded_size, const ProgramCheck& check) {

@@ -41,6 +41,8 @@ void set_picture_mode(CgaAdapter* adapter, uint16_t flags);
 
 // What the viewer says, without a line end, of the file at `path`: of a
 // program it refuses to draw, and of a file that ends before its program
-// does (an empty text when the file holds it whole).
+// does (an empty text when the file holds it whole). The text names the
+// file as `name` and leaves the program's name off, for the watch's line.
+std::string refusal_text(const std::string& name, const ProgramCheck& check);
 std::string refusal_line(const char* path, const ProgramCheck& check);
 std::string short_file_line(const char* path, size_t loaded_size, const ProgramCheck& check);

@@ -43,11 +43,7 @@ int run_watch(Viewer* viewer, const char* path, int threads, const Display* disp
         if (message.empty()) {
             load_scene_bytes(&viewer->scene, source.compiled.data(), source.compiled.size());
             check = check_program(viewer->scene.file_buffer);
-            if (!check.ok) {
-                char where[32];
-                std::snprintf(where, sizeof where, ": offset %zu: ", check.offset);
-                message = path + (source.described ? std::string(" compiled") : std::string()) + where + check.problem;
-            }
+            if (!check.ok) message = refusal_text(source.described ? path + std::string(" compiled") : path, check);
         }
         display->show_message(display->context, message.empty() ? nullptr : readable_line(message).c_str());
         int key = message.empty() ? draw_until_key(viewer, check.order_dependent, threads, display, &wake)

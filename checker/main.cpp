@@ -52,8 +52,7 @@ int check_file(const char* name) {
     int error = load_input(in, file);
     std::fclose(file);
     if (error == EFBIG) {
-        std::fprintf(stderr, "moscheck: %s: goes on past %zu MiB, the most read from a pipe or a device\n", name,
-                     MAX_STREAMED_INPUT >> 20);
+        std::fprintf(stderr, "moscheck: %s: %s\n", name, INPUT_TOO_LONG_TEXT);
         return STATUS_UNREADABLE;
     }
     if (error != 0) return unreadable(name, error);

@@ -91,8 +91,7 @@ int run_mossel(int argc, char** argv) {
     int error = load_input(in, input);
     std::fclose(input);
     if (error == EFBIG) {
-        std::printf("Error: the scene description goes on past %zu MiB, the most read from a pipe or a device",
-                    MAX_STREAMED_INPUT >> 20);
+        std::printf("Error: the scene description %s", INPUT_TOO_LONG_TEXT);
         status = STATUS_INPUT_TOO_LONG;
     } else if (error != 0) {
         status = report(error, error == ENOMEM ? STATUS_OUT_OF_MEMORY : STATUS_INPUT);

@@ -18,6 +18,10 @@ inline constexpr int STATUS_INPUT_TOO_LONG = 6;
 // much of it is read. A regular file is read whole, whatever its size.
 inline constexpr size_t MAX_STREAMED_INPUT = 64ul << 20;
 
+// What the programs say of an input past that limit, after naming it.
+inline constexpr const char* INPUT_TOO_LONG_TEXT = "goes on past 64 MiB, the most read from a pipe or a device";
+static_assert(MAX_STREAMED_INPUT == 64ul << 20, "INPUT_TOO_LONG_TEXT names the limit");
+
 struct InputStream;
 
 // Reads the whole description from `input`: a regular file as it is, a

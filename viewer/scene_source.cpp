@@ -86,9 +86,7 @@ SceneSource load_scene_source(const char* path) {
             if (starts_as_compiled_file(bytes.data(), bytes.size())) break;
             if (bytes.size() > limit) {
                 dos_close(file);
-                source.message = std::string(path) + ": the scene description goes on past " +
-                                 std::to_string(MAX_STREAMED_INPUT >> 20) +
-                                 " MiB, the most read from a pipe or a device";
+                source.message = std::string(path) + ": the scene description " + INPUT_TOO_LONG_TEXT;
                 return source;
             }
         }

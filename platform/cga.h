@@ -37,6 +37,13 @@ struct ScreenImage {
     uint8_t pixel[SCREEN_HEIGHT][SCREEN_WIDTH];
 };
 
+// Row y of the picture scaled to width x height, each pixel the nearest
+// of the screen's, as the picture files hold it.
+inline void screen_scaled_row(const ScreenImage* screen, int y, int width, int height, uint8_t* row) {
+    const uint8_t* source = screen->pixel[y * SCREEN_HEIGHT / height];
+    for (int x = 0; x < width; ++x) row[x] = source[x * SCREEN_WIDTH / width];
+}
+
 // The palette in RGBI order: bit 0 blue, 1 green, 2 red, 3 intensity.
 inline constexpr uint32_t CGA_PALETTE_RGB[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,

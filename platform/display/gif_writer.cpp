@@ -33,8 +33,7 @@ bool put_frame(GifFileType* gif, const ScreenImage* screen, int width, int heigh
     if (EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) != GIF_OK) return false;
     std::vector<GifPixelType> row(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
-        int sy = y * SCREEN_HEIGHT / height;
-        for (int x = 0; x < width; ++x) row[static_cast<size_t>(x)] = screen->pixel[sy][x * SCREEN_WIDTH / width];
+        screen_scaled_row(screen, y, width, height, row.data());
         if (EGifPutLine(gif, row.data(), width) != GIF_OK) return false;
     }
     return true;

@@ -42,8 +42,7 @@ bool write_screen_png(FILE* stream, const ScreenImage* screen, int width, int he
     png_set_PLTE(png, info, palette, 16);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
-        int sy = y * SCREEN_HEIGHT / height;
-        for (int x = 0; x < width; ++x) row[static_cast<size_t>(x)] = screen->pixel[sy][x * SCREEN_WIDTH / width];
+        screen_scaled_row(screen, y, width, height, row.data());
         png_write_row(png, row.data());
     }
     png_write_end(png, info);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run_program.h"
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -19,14 +20,8 @@ const std::string MOSCHECK = MOS_BIN_DIR "/moscheck";
 
 class Moscheck : public testing::Test {
 protected:
-    fs::path dir;
-
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "moscheck-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    ScratchFolder scratch{"moscheck-test"};
+    const fs::path& dir = scratch.path;
 
     std::string scene(const std::string& name, const std::string& text) const {
         std::ofstream(dir / name, std::ios::binary) << text;

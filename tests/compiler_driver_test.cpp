@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fault_support.h"
+#include "scratch_folder.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -44,15 +45,9 @@ enum class Console { none, terminal };
 
 class Mossel : public testing::Test {
 protected:
-    fs::path dir;
+    ScratchFolder scratch{"mossel-test"};
+    const fs::path& dir = scratch.path;
     rlim_t address_space_limit = 0;  // bytes for the child, 0: no limit
-
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "mossel-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir); }
 
     fs::path file(const std::string& name) const { return dir / name; }
 

@@ -7,29 +7,25 @@
 #include <unistd.h>
 
 #include "platform/file_watch.h"
+#include "scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 struct FileWatchTest : ::testing::TestWithParam<WatchMode> {
-    fs::path dir;
+    ScratchFolder scratch{"mos_watch"};
+    const fs::path& dir = scratch.path;
     std::string file;
     FileWatch watch;
 
     void SetUp() override {
-        char pattern[] = "/tmp/mos_watch_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        file = (dir / "scene.txt").string();
+        file = scratch / "scene.txt";
         write(file, "one");
         file_watch_start(&watch, file.c_str(), GetParam());
         file_watch_mark(&watch);
     }
-    void TearDown() override {
-        file_watch_stop(&watch);
-        fs::remove_all(dir);
-    }
+    void TearDown() override { file_watch_stop(&watch); }
     static void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
     // Whether the watch says the file changed, and marks it as seen again.
@@ -82,9 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, FileWatchTest, ::testing::Values(WatchMode::NOTI
 #if defined(__linux__)
 // inotify wakes a wait at once: the descriptor turns readable on a change.
 TEST(FileWatch, NotifyDescriptorWakesAWait) {
-    char pattern[] = "/tmp/mos_watch_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string file = std::string(pattern) + "/scene.txt";
+    ScratchFolder scratch("mos_watch");
+    std::string file = scratch / "scene.txt";
     std::ofstream(file) << "one";
     FileWatch watch;
     file_watch_start(&watch, file.c_str(), WatchMode::NOTIFY);
@@ -97,7 +92,6 @@ TEST(FileWatch, NotifyDescriptorWakesAWait) {
     EXPECT_TRUE(file_watch_changed(&watch));
     EXPECT_EQ(poll(&ready, 1, 0), 0) << "the notifications are taken";
     file_watch_stop(&watch);
-    fs::remove_all(pattern);
 
     FileWatch polled;
     file_watch_start(&polled, file.c_str(), WatchMode::POLL);

@@ -9,7 +9,7 @@
 namespace {
 
 struct GifTest : ::testing::Test {
-    TempFolder folder;
+    ScratchFolder folder{"mos_screen"};
     std::string scene(const std::vector<uint8_t>& bytes) {
         write_bytes(folder / "scene.mos", bytes);
         return folder / "scene.mos";

@@ -11,19 +11,15 @@
 #include <unistd.h>
 
 #include "platform/display/atomic_file.h"
+#include "scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 struct OutputFileTest : ::testing::Test {
-    fs::path dir;
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "output-file-XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir = name;
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    ScratchFolder scratch{"output-file"};
+    const fs::path& dir = scratch.path;
 
     std::string path(const std::string& name) const { return (dir / name).string(); }
     void put(const std::string& name, const std::string& text, mode_t mode = 0644) {

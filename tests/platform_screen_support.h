@@ -15,6 +15,7 @@
 
 #include "platform/cga.h"
 #include "run_program.h"
+#include "scratch_folder.h"
 #include "test_support/float_bits.h"
 #include "test_support/scene_bytes.h"
 
@@ -39,19 +40,6 @@ inline std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-// A folder of its own for one test, removed afterwards.
-struct TempFolder {
-    std::string path;
-    TempFolder() {
-        std::string pattern = "/tmp/mos_screen_XXXXXX";
-        path = mkdtemp(pattern.data()) ? pattern : "";
-    }
-    ~TempFolder() {
-        if (!path.empty()) run_program("/bin/rm", {"-rf", path});
-    }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
 
 // Polls until the condition holds; the limit only keeps a broken run from
 // hanging, nothing is measured.

@@ -132,7 +132,7 @@ constexpr const char* CLEAR = "\x1b[2J";
 class TerminalViewer : public ::testing::Test {
 protected:
     std::string tmux = find_on_path("tmux");
-    TempFolder folder;
+    ScratchFolder folder{"mos_screen"};
     std::string socket_base = "mos-" + std::to_string(getpid()) + "-" +
                               ::testing::UnitTest::GetInstance()->current_test_info()->name();
     int runs = 0;
@@ -162,7 +162,7 @@ protected:
 
     // Starts the pane; mosview runs once the pane's output is being recorded.
     void start(const std::string& environment, const std::string& arguments, int columns = 160, int rows = 50) {
-        std::string script = "cd '" + folder.path + "' && stty -g > before && echo 'shell before the viewer' && " +
+        std::string script = "cd '" + folder.path.string() + "' && stty -g > before && echo 'shell before the viewer' && " +
                              "while [ ! -e go ]; do sleep 0.02; done; sh -c 'echo $$ > pid; exec env " +
                              environment + " " + MOSVIEW_PATH + " " + arguments + "'; echo $? > status; " +
                              "stty -g > after; echo 'viewer ended'; exec sleep 600";
@@ -336,7 +336,7 @@ TEST_F(TerminalViewer, SuspendGivesTheTerminalBackAndResumeDrawsAgain) {
         ASSERT_EQ(tmux_command({"send-keys", "-t", "v", "-l", line}).status, 0);
         keys("Enter");
     };
-    type_line("cd '" + folder.path + "' && stty -g > before");
+    type_line("cd '" + folder.path.string() + "' && stty -g > before");
     ASSERT_TRUE(wait_until([&] { return !read_text(folder / "before").empty(); }));
     ASSERT_EQ(tmux_command({"pipe-pane", "-t", "v", "-o", "cat >> '" + (folder / "output") + "'"}).status, 0);
     type_line("TERM=xterm COLORTERM= " + MOSVIEW_PATH + " scene.mos");

@@ -56,7 +56,7 @@ int finished(pid_t pid, int* status) {
 class WindowViewer : public ::testing::Test {
 protected:
     std::string xvfb = find_on_path("Xvfb");
-    TempFolder folder;
+    ScratchFolder folder{"mos_screen"};
     pid_t server = 0, viewer = 0;
     Display* x = nullptr;
     std::string display_name;

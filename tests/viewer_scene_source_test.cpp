@@ -9,19 +9,15 @@
 #include "viewer/scene_source.h"
 #include "test_support/float_bits.h"
 #include "test_support/scene_bytes.h"
+#include "scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 struct SceneSourceTest : ::testing::Test {
-    fs::path dir;
-    void SetUp() override {
-        char pattern[] = "/tmp/mos_source_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    ScratchFolder scratch{"mos_source"};
+    const fs::path& dir = scratch.path;
     std::string write(const std::string& name, const std::string& bytes) {
         std::string path = (dir / name).string();
         std::ofstream(path, std::ios::binary) << bytes;

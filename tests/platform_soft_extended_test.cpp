@@ -19,8 +19,6 @@ std::string hex(Bits80 b) {
     return text;
 }
 
-Bits80 make80(uint16_t sign_exponent, uint64_t significand) { return Bits80{significand, sign_exponent}; }
-
 // A few results worth reading, on every host.
 TEST(SoftExtended, KnownResults) {
     const SoftExtended one(1.0), two(2.0), zero(0.0), minus_zero(-0.0), infinity(1.0 / 0.0);
@@ -90,43 +88,29 @@ std::string describe(ExtendedOp op, uint64_t index, const ExtendedCase& c) {
            " raw " + std::to_string(c.raw);
 }
 
-long double hardware_value(Bits80 b) {
-    long double x = 0.0L;
-    std::memcpy(&x, &b.significand, 8);
-    std::memcpy(reinterpret_cast<char*>(&x) + 8, &b.sign_exponent, 2);
-    return x;
-}
-
-Bits80 bits_of_hardware(long double x) {
-    Bits80 b;
-    std::memcpy(&b.significand, &x, 8);
-    std::memcpy(&b.sign_exponent, reinterpret_cast<const char*>(&x) + 8, 2);
-    return b;
-}
-
 Bits80 hardware_result(ExtendedOp op, const ExtendedCase& c) {
     // volatile: each operation runs on the unit, at run time, as written.
-    volatile long double a = hardware_value(c.a), b = hardware_value(c.b);
+    volatile long double a = x87_value(c.a), b = x87_value(c.b);
     switch (op) {
-    case ExtendedOp::ADD: return bits_of_hardware(a + b);
-    case ExtendedOp::SUBTRACT: return bits_of_hardware(a - b);
-    case ExtendedOp::MULTIPLY: return bits_of_hardware(a * b);
-    case ExtendedOp::DIVIDE: return bits_of_hardware(a / b);
-    case ExtendedOp::SQUARE_ROOT: return bits_of_hardware(__builtin_sqrtl(a));
-    case ExtendedOp::REMAINDER_ONE: return bits_of_hardware(__builtin_fmodl(a, 1.0L));
+    case ExtendedOp::ADD: return x87_bits(a + b);
+    case ExtendedOp::SUBTRACT: return x87_bits(a - b);
+    case ExtendedOp::MULTIPLY: return x87_bits(a * b);
+    case ExtendedOp::DIVIDE: return x87_bits(a / b);
+    case ExtendedOp::SQUARE_ROOT: return x87_bits(__builtin_sqrtl(a));
+    case ExtendedOp::REMAINDER_ONE: return x87_bits(__builtin_fmodl(a, 1.0L));
     case ExtendedOp::TO_FLOAT: return Bits80{std::bit_cast<uint32_t>(static_cast<float>(a)), 0};
     case ExtendedOp::TO_DOUBLE: return Bits80{std::bit_cast<uint64_t>(static_cast<double>(a)), 0};
     case ExtendedOp::FROM_FLOAT: {
         volatile float f = std::bit_cast<float>(static_cast<uint32_t>(c.raw));
-        return bits_of_hardware(static_cast<long double>(f));
+        return x87_bits(static_cast<long double>(f));
     }
     case ExtendedOp::FROM_DOUBLE: {
         volatile double d = std::bit_cast<double>(c.raw);
-        return bits_of_hardware(static_cast<long double>(d));
+        return x87_bits(static_cast<long double>(d));
     }
     case ExtendedOp::FROM_INT: {
         volatile int i = case_int(c.raw);
-        return bits_of_hardware(static_cast<long double>(i));
+        return x87_bits(static_cast<long double>(i));
     }
     case ExtendedOp::LESS: return Bits80{a < b, 0};
     case ExtendedOp::LESS_EQUAL: return Bits80{a <= b, 0};
@@ -182,7 +166,7 @@ TEST(SoftExtendedOnX87, DigestsAreTheHardwares) {
 Bits80 add_ties_away(ExtendedOp, const ExtendedCase& c) {
     // The exact error of the rounded sum (|a| >= |b| after the swap); a tie
     // rounded toward zero moves one ulp away.
-    volatile long double a = hardware_value(c.a), b = hardware_value(c.b);
+    volatile long double a = x87_value(c.a), b = x87_value(c.b);
     if (__builtin_fabsl(a) < __builtin_fabsl(b)) {
         const long double t = a;
         a = b;
@@ -190,12 +174,12 @@ Bits80 add_ties_away(ExtendedOp, const ExtendedCase& c) {
     }
     const long double sum = a + b;
     const long double error = b - (sum - a);
-    const Bits80 s = bits_of_hardware(sum);
+    const Bits80 s = x87_bits(sum);
     const int exponent = s.sign_exponent & 0x7FFF;
     const bool finite = exponent != 0 && exponent != 0x7FFF && !(error != error);
     if (finite && error != 0 && __builtin_fabsl(error) == __builtin_ldexpl(1.0L, exponent - 16383 - 64) &&
         (error > 0) == (sum > 0)) {
-        return bits_of_hardware(sum + 2 * error);
+        return x87_bits(sum + 2 * error);
     }
     return s;
 }

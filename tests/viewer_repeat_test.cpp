@@ -7,9 +7,9 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
+#include "extended_bits.h"
 #include "platform/fpu.h"
 #include "viewer/vector_math.h"
 #include "test_support/float_bits.h"
@@ -19,43 +19,20 @@
 
 namespace {
 
-// The 80 bits of an extended value: significand and sign/exponent word.
-struct Bits80 {
-    uint64_t significand;
-    uint16_t sign_exponent;
-    bool operator==(const Bits80&) const = default;
-};
-
-Bits80 extended_bits(long double x) {
-    Bits80 e;
-    std::memcpy(&e.significand, &x, 8);
-    std::memcpy(&e.sign_exponent, reinterpret_cast<const char*>(&x) + 8, 2);
-    return e;
-}
-
-long double from_parts(uint16_t sign_exponent, uint64_t significand) {
-    long double x = 0.0L;
-    std::memcpy(&x, &significand, 8);
-    std::memcpy(reinterpret_cast<char*>(&x) + 8, &sign_exponent, 2);
-    return x;
-}
-
 // The viewer's remainder of t, whichever type it is built on.
 Bits80 viewer_remainder(long double t) {
 #if MOS_SOFT_EXTENDED
-    const Bits80 b = extended_bits(t);
-    const SoftExtended r = ext_remainder_one(soft_extended::make(b.sign_exponent, b.significand));
-    return Bits80{r.significand, r.sign_exponent};
+    return bits80(ext_remainder_one(soft_from(x87_bits(t))));
 #else
-    return extended_bits(ext_remainder_one(t));
+    return x87_bits(ext_remainder_one(t));
 #endif
 }
 
 void expect_as_fmodl(long double t) {
-    const Bits80 want = extended_bits(__builtin_fmodl(t, 1.0L));
+    const Bits80 want = x87_bits(__builtin_fmodl(t, 1.0L));
     const Bits80 got = viewer_remainder(t);
-    ASSERT_EQ(got, want) << "t = " << static_cast<double>(t) << " (0x" << std::hex << extended_bits(t).sign_exponent << ":"
-                         << extended_bits(t).significand << ")";
+    ASSERT_EQ(got, want) << "t = " << static_cast<double>(t) << " (0x" << std::hex << x87_bits(t).sign_exponent << ":"
+                         << x87_bits(t).significand << ")";
 }
 
 struct RemainderTest : ::testing::Test {
@@ -73,7 +50,7 @@ TEST_F(RemainderTest, SpecialValues) {
         static_cast<long double>(FLT_MAX), static_cast<long double>(FLT_MIN), 1e19L, 9.2233715e18L,
         HUGE_VALL, __builtin_nanl(""), __builtin_nanl("0x123456"), __builtin_nansl(""),
         // The invalid operation's own NaN, and one with every payload bit.
-        HUGE_VALL - HUGE_VALL, from_parts(0x7FFF, 0xFFFFFFFFFFFFFFFFull),
+        HUGE_VALL - HUGE_VALL, x87_value(make80(0x7FFF, 0xFFFFFFFFFFFFFFFFull)),
     };
     for (long double v : values) {
         expect_as_fmodl(v);
@@ -114,7 +91,7 @@ TEST_F(RemainderTest, ScatteredExtendedValues) {
             state ^= state >> 7;
             state ^= state << 17;
             const uint64_t significand = state | 0x8000000000000000ull;
-            const long double x = from_parts(static_cast<uint16_t>(0x3FFF + exponent), significand);
+            const long double x = x87_value(make80(static_cast<uint16_t>(0x3FFF + exponent), significand));
             expect_as_fmodl(x);
             expect_as_fmodl(-x);
         }

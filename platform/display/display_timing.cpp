@@ -32,3 +32,16 @@ void copy_finished_rows(const CgaAdapter* adapter, int rows_done, CgaAdapter* ou
     out->crtc_index = adapter->crtc_index;
     std::memcpy(out->crtc, adapter->crtc, sizeof out->crtc);
 }
+
+int64_t wake_first_check_ms(const DisplayWake* wake, int64_t now_ms) {
+    return wake && wake->interval_ms >= 0 ? now_ms + wake->interval_ms : 0;
+}
+
+bool wake_ends_wait(const DisplayWake* wake, bool readable, int64_t* check_ms) {
+    if (!wake) return false;
+    bool due = wake->interval_ms >= 0 && steady_now_ms() >= *check_ms;
+    if (!due && !readable) return false;
+    if (wake->changed(wake->context)) return true;
+    if (due) *check_ms = steady_now_ms() + wake->interval_ms;
+    return false;
+}

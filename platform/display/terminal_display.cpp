@@ -85,8 +85,7 @@ int soonest(int timeout, int64_t left) {
 
 int next_key(TerminalDisplay* display, const CgaAdapter* adapter, const DisplayWake* wake) {
     bool blinking = cga_has_blinking_cells(adapter);
-    bool wake_every = wake && wake->interval_ms >= 0;
-    int64_t wake_check_ms = wake_every ? steady_now_ms() + wake->interval_ms : 0;
+    int64_t wake_check_ms = wake_first_check_ms(wake, steady_now_ms());
     for (int code;;) {
         int64_t now = steady_now_ms();
         bool waited_out = display->keys.count > 0 && now >= display->escape_deadline_ms;
@@ -95,18 +94,14 @@ int next_key(TerminalDisplay* display, const CgaAdapter* adapter, const DisplayW
         int timeout = -1;
         if (blinking) timeout = static_cast<int>(ms_until_blink_change(now));
         if (display->keys.count > 0) timeout = soonest(timeout, display->escape_deadline_ms - now);
-        if (wake_every) timeout = soonest(timeout, wake_check_ms - now);
+        if (wake && wake->interval_ms >= 0) timeout = soonest(timeout, wake_check_ms - now);
         pollfd ready[3] = {{display->input_fd, POLLIN, 0}, {terminal_wake_fd(), POLLIN, 0}, {-1, POLLIN, 0}};
         if (wake) ready[2].fd = wake->fd;
         int n = poll(ready, 3, timeout);
         if (n < 0 && errno != EINTR) return KEY_ESC;
         // A terminal that hangs up can give no more keys: the viewer ends.
         if (n > 0 && (ready[0].revents & (POLLIN | POLLHUP | POLLERR)) && !read_input(display)) return KEY_ESC;
-        bool wake_due = wake_every && steady_now_ms() >= wake_check_ms;
-        if (wake && (wake_due || (n > 0 && ready[2].revents))) {
-            if (wake->changed(wake->context)) return DISPLAY_WOKEN;
-            if (wake_due) wake_check_ms = steady_now_ms() + wake->interval_ms;
-        }
+        if (wake_ends_wait(wake, n > 0 && ready[2].revents, &wake_check_ms)) return DISPLAY_WOKEN;
         // A resize or a resume redraws everything, a blink change only the
         // blinking cells; otherwise nothing is written.
         show(display, adapter, false);

@@ -211,18 +211,12 @@ void show_progress(void* context, const CgaAdapter* adapter, int rows_done) {
     present(d, &d->building);
 }
 
-// Whether the wake ends the wait now: its descriptor is readable or its
-// period has passed, and it says so. SDL cannot wait on a descriptor of
-// ours, but its waits here end every WAKE_MS.
+// Whether the wake ends the wait now. SDL cannot wait on a descriptor of
+// ours, so it is looked at after each of SDL's waits, which end every
+// WAKE_MS.
 bool woken(const DisplayWake* wake, int64_t* check_ms) {
-    if (!wake) return false;
-    bool due = wake->interval_ms >= 0 && steady_now_ms() >= *check_ms;
-    pollfd ready{wake->fd, POLLIN, 0};
-    bool readable = wake->fd >= 0 && poll(&ready, 1, 0) > 0;
-    if (!due && !readable) return false;
-    if (wake->changed(wake->context)) return true;
-    if (due) *check_ms = steady_now_ms() + wake->interval_ms;
-    return false;
+    pollfd ready{wake ? wake->fd : -1, POLLIN, 0};
+    return wake_ends_wait(wake, ready.fd >= 0 && poll(&ready, 1, 0) > 0, check_ms);
 }
 
 int next_key(WindowDisplay* d, const CgaAdapter* adapter, const DisplayWake* wake) {
@@ -234,7 +228,7 @@ int next_key(WindowDisplay* d, const CgaAdapter* adapter, const DisplayWake* wak
         return code;
     }
     bool blinking = cga_has_blinking_cells(adapter);
-    int64_t wake_check_ms = wake ? steady_now_ms() + wake->interval_ms : 0;
+    int64_t wake_check_ms = wake_first_check_ms(wake, steady_now_ms());
     for (;;) {
         end_if_signalled(d);
         int wait_ms = WAKE_MS;

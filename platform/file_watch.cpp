@@ -9,11 +9,6 @@
 #include <sys/inotify.h>
 #endif
 
-bool operator==(const FileStamp& a, const FileStamp& b) {
-    return a.exists == b.exists && a.device == b.device && a.inode == b.inode && a.size == b.size &&
-           a.modified_ns == b.modified_ns && a.changed_ns == b.changed_ns;
-}
-
 FileStamp file_stamp(const char* path) {
     FileStamp stamp;
     struct stat status;
@@ -97,7 +92,7 @@ bool file_watch_changed(FileWatch* watch) {
         }
         watch_file_itself(watch);
     }
-    return !(file_stamp(watch->path.c_str()) == watch->seen);
+    return file_stamp(watch->path.c_str()) != watch->seen;
 }
 
 #else
@@ -109,7 +104,7 @@ void file_watch_start(FileWatch* watch, const char* path, WatchMode) {
 
 void file_watch_stop(FileWatch*) {}
 
-bool file_watch_changed(FileWatch* watch) { return !(file_stamp(watch->path.c_str()) == watch->seen); }
+bool file_watch_changed(FileWatch* watch) { return file_stamp(watch->path.c_str()) != watch->seen; }
 
 #endif
 

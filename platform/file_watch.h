@@ -22,9 +22,8 @@ struct FileStamp {
     off_t size = 0;
     int64_t modified_ns = 0;
     int64_t changed_ns = 0;
+    bool operator==(const FileStamp&) const = default;
 };
-
-bool operator==(const FileStamp& a, const FileStamp& b);
 
 FileStamp file_stamp(const char* path);
 

@@ -17,8 +17,7 @@ set(CPACK_STRIP_FILES ON)
 # The libraries the programs link to, found by dpkg-shlibdeps (dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # SDL2 is loaded only when a window is asked for, so no link names it.
-get_target_property(mos_platform_definitions mos_platform INTERFACE_COMPILE_DEFINITIONS)
-if("MOS_HAVE_SDL=1" IN_LIST mos_platform_definitions)
+if(MOS_HAVE_SDL)
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
 endif()
 include(CPack)

@@ -11,7 +11,7 @@
     X(SDL_CreateRenderer) X(SDL_DestroyRenderer) X(SDL_RenderSetLogicalSize) X(SDL_CreateTexture)  \
     X(SDL_DestroyTexture) X(SDL_LockTexture) X(SDL_UnlockTexture) X(SDL_SetRenderDrawColor)        \
     X(SDL_RenderClear) X(SDL_RenderCopy) X(SDL_RenderPresent) X(SDL_PollEvent)                     \
-    X(SDL_WaitEventTimeout) X(SDL_SetWindowTitle)
+    X(SDL_WaitEventTimeout) X(SDL_SetWindowTitle) X(SDL_ShowWindow)
 
 struct SdlLibrary {
 #define MOS_SDL_POINTER(name) decltype(&::name) name;

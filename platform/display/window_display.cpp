@@ -116,8 +116,10 @@ bool open_window(WindowDisplay* d) {
         return false;
     }
     d->started = true;
+    // Hidden until its renderer is made: making one can replace the
+    // window by another, and a shown window would flash up first.
     d->window = sdl->SDL_CreateWindow(title_of(d).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, WINDOW_WIDTH,
-                                      WINDOW_HEIGHT, SDL_WINDOW_RESIZABLE);
+                                      WINDOW_HEIGHT, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (d->window) d->renderer = sdl->SDL_CreateRenderer(d->window, -1, 0);
     if (d->renderer) {
         // The renderer keeps the 4:3 shape, with black bars where the
@@ -131,6 +133,7 @@ bool open_window(WindowDisplay* d) {
         window_display_close(d);
         return false;
     }
+    sdl->SDL_ShowWindow(d->window);
     return true;
 }
 

@@ -7,10 +7,10 @@
 #include "checker/viewer_limits.h"
 #include "checker/wording.h"
 #include "compiler/compile_memory.h"
-#include "compiler/console.h"
 #include "compiler/driver.h"
 #include "compiler/numbers.h"
 #include "compiler/objects.h"
+#include "compiler/reader.h"
 #include "compiler/compile_scene.h"
 #include "compiler/trace.h"
 
@@ -19,8 +19,7 @@ namespace {
 // An object whose compiling has begun and not ended.
 struct OpenObject {
     SceneKey key;
-    size_t at;  // its key's opening quote
-    int depth;
+    size_t at;         // its key's opening quote
     int children;      // objects compiled inside it so far
     bool short_block;  // its block closed before it had all its objects
     size_t span;       // its entry in Checker::spans
@@ -39,7 +38,6 @@ struct Checker {
     std::vector<Diagnostic> found;
 
     bool object_pass = false;
-    int depth = 0;                    // the nesting level the object pass is looking at
     SceneKey key = SceneKey::none;    // the key last read, whose values come next
     size_t key_at = 0;
     int values = 0;                   // values read for it so far
@@ -48,7 +46,6 @@ struct Checker {
     // The settings pass: the settings keys and the object keys it read, and
     // the keys it told about (offsets in the order read, so sorted).
     std::vector<KeyRead> settings;
-    std::vector<size_t> settings_at;
     std::vector<KeyRead> top_objects;
     std::vector<size_t> told_keys;
 
@@ -57,10 +54,7 @@ struct Checker {
     std::vector<ObjectSpan> spans;
     std::vector<size_t> materials;    // the open "Material" objects, as entries of `spans`
     std::vector<size_t> lost_colour;  // "Material" objects whose earlier colour the viewer loses
-    bool deep_materials_told = false;
-    bool first_found = false;
-    KeyRead first{};
-    size_t first_end = 0;
+    size_t first_end = 0;  // where the input stands after the object at the top level
 };
 
 std::string where(const Checker& c, size_t at) {
@@ -104,6 +98,13 @@ std::string value_name(const Checker& c, int index) {
     return std::string(value_role(c.key, index).name) + " " + shown_scene_key(c.key);
 }
 
+// Whether the settings pass read the key at `at` as a setting.
+bool read_as_setting(const Checker& c, size_t at) {
+    auto s = std::lower_bound(c.settings.begin(), c.settings.end(), at,
+                              [](const KeyRead& read, size_t offset) { return read.at < offset; });
+    return s != c.settings.end() && s->at == at;
+}
+
 bool told(const Checker& c, size_t at) { return std::binary_search(c.told_keys.begin(), c.told_keys.end(), at); }
 
 void tell_unknown_key(Checker& c, const TraceEntry& e) {
@@ -120,14 +121,13 @@ void on_key(Checker& c, const TraceEntry& e) {
             c.told_keys.push_back(e.at);
         } else if (is_setting_key(key)) {
             c.settings.push_back({key, e.at});
-            c.settings_at.push_back(e.at);
         } else {
             c.top_objects.push_back({key, e.at});
         }
     } else if (key == SceneKey::none) {
         if (!told(c, e.at)) tell_unknown_key(c, e);
     } else if (is_setting_key(key) &&
-               !std::binary_search(c.settings_at.begin(), c.settings_at.end(), e.at)) {
+               !read_as_setting(c, e.at)) {
         warn(c, e.at, shown_key(e.text) + " has no effect here: settings count only outside every block");
     }
     c.key = key;
@@ -144,8 +144,7 @@ void on_key_cut(Checker& c, const TraceEntry& e) {
 // A number's own text: digits and points, a minus sign in front.
 void check_number(Checker& c, const TraceEntry& n) {
     std::string text = source(c, n.at, n.end);
-    const char* digits = "0123456789";
-    if (text.find_first_of(digits) == std::string::npos) {
+    if (std::none_of(text.begin(), text.end(), is_digit)) {
         warn(c, n.at, "'" + text + "' is not a number: it counts as 0");
         return;
     }
@@ -153,7 +152,7 @@ void check_number(Checker& c, const TraceEntry& n) {
     size_t second_point = first_point == std::string::npos ? first_point : text.find('.', first_point + 1);
     if (second_point != std::string::npos) {
         std::string counted = text.substr(0, second_point);
-        if (counted.find_first_of(digits) == std::string::npos) counted = "0";
+        if (std::none_of(counted.begin(), counted.end(), is_digit)) counted = "0";
         warn(c, n.at, text + " counts as " + counted + ": a number ends at its second point");
     }
 }
@@ -161,7 +160,7 @@ void check_number(Checker& c, const TraceEntry& n) {
 // A number that runs straight into a character that can follow no number.
 void check_number_end(Checker& c, const TraceEntry& n) {
     int next = char_at(c, n.end);
-    if (next < 0 || next == ' ' || (next >= '\t' && next <= '\r') || std::strchr("\"(){},-", next)) return;
+    if (next < 0 || is_blank(next) || std::strchr("\"(){},-", next)) return;
     warn(c, n.end,
          "the number " + source(c, n.at, n.end) + " ends at " + shown_char(next) +
              ": a number is digits and points with a minus sign in front, and what follows is read on its own");
@@ -219,7 +218,7 @@ void on_skipped(Checker& c, const TraceEntry& e) {
     c.numbers.clear();
     if (!c.object_pass || e.byte != '}' || c.open.empty()) return;
     OpenObject& parent = c.open.back();
-    if (parent.depth != c.depth - 1 || parent.short_block) return;
+    if (parent.short_block) return;
     parent.short_block = true;
     std::string key = shown_scene_key(parent.key);
     std::string passed = "its '}' at " + where(c, e.at) + " is passed over, and ";
@@ -255,15 +254,12 @@ void on_fatal(Checker& c, const TraceEntry& e) {
     fail(c, e.at, message);
 }
 
-// The object's key is the one just read.
-void on_object(Checker& c, const TraceEntry& e, size_t key_at) {
+// The object's key is the one just read. The first object of all is the
+// one at the top level.
+void on_object(Checker& c, const TraceEntry& e) {
     if (!c.open.empty()) ++c.open.back().children;
-    c.spans.push_back({e.key, key_at, e.out_at, e.out_at});
-    c.open.push_back({e.key, key_at, e.depth, 0, false, c.spans.size() - 1});
-    if (e.depth == 1) {
-        c.first_found = true;
-        c.first = {e.key, key_at};
-    }
+    c.spans.push_back({e.key, c.key_at, e.out_at, e.out_at});
+    c.open.push_back({e.key, c.key_at, 0, false, c.spans.size() - 1});
     if (e.key != SceneKey::material) return;
     c.materials.push_back(c.spans.size() - 1);
     // The viewer saves MATERIAL_SLOTS - 1 earlier colours: one more level
@@ -296,8 +292,7 @@ void note(void* context, const TraceEntry& e) {
         c.object_pass = true;
         c.key = SceneKey::none;
         break;
-    case TraceStep::search: c.depth = e.depth; break;
-    case TraceStep::object: on_object(c, e, c.key_at); break;
+    case TraceStep::object: on_object(c, e); break;
     case TraceStep::object_end: on_object_end(c, e); break;
     case TraceStep::overflow:
         fail(c, e.at,
@@ -372,7 +367,7 @@ void tell_deep_materials(Checker& c) {
 }
 
 void tell_compiled(Checker& c, const std::vector<uint8_t>& compiled) {
-    if (!c.first_found) {
+    if (c.spans.empty()) {
         warn(c, 0,
              "nothing to draw: no \"Sphere\", \"Cube\", \"Union\", \"Intersection\", \"Modulus\" or \"Material\" "
              "stands where an object is looked for, so the viewer paints every pixel in colour 4");
@@ -381,8 +376,8 @@ void tell_compiled(Checker& c, const std::vector<uint8_t>& compiled) {
     for (const KeyRead& o : c.top_objects)
         if (o.at >= c.first_end)
             warn(c, o.at,
-                 "only the first object at the top level is compiled (the " + shown_scene_key(c.first.key) + " at " +
-                     where(c, c.first.at) + "): this " + shown_scene_key(o.key) +
+                 "only the first object at the top level is compiled (the " + shown_scene_key(c.spans.front().key) +
+                     " at " + where(c, c.spans.front().at) + "): this " + shown_scene_key(o.key) +
                      " is never drawn; put both in a \"Union\"");
     tell_deep_materials(c);
     check_viewer_limits(compiled, c.spans, &c.found);

@@ -82,7 +82,6 @@ bool compile_object(InputStream& in, OutputStream& out, int depth) {
         trace_note(in, {.step = TraceStep::overflow, .at = in.position - 1, .depth = depth});
         stack_overflow_end();
     }
-    trace_note(in, {.step = TraceStep::search, .at = in.position, .depth = depth});
     for (;;) {
         SceneKey kind;
         {

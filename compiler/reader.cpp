@@ -6,10 +6,6 @@
 #include "compiler/numbers.h"
 #include "compiler/trace.h"
 
-// The blanks and digits of the "C" locale, whatever locale is in force.
-static bool is_blank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-static bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
 int next_token_char(InputStream& in) {
     for (;;) {
         int c = stream_getc(in);

@@ -7,6 +7,10 @@
 #include "compiler/text_buffer.h"
 #include "format/scene_format.h"
 
+// The blanks and digits of the "C" locale, whatever locale is in force.
+inline bool is_blank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
 // The next character that is not a blank, or -1 at the end of the input.
 int next_token_char(InputStream& in);
 

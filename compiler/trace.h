@@ -24,7 +24,6 @@ enum class TraceStep : uint8_t {
     fatal,        // the compiler ends abnormally at `byte` (-1: the end), found at `at` where
                   // `expected` (a brace, or ',' for a list separator) should have stood
     object_pass,  // the settings pass is over; the object pass reads the input again from its start
-    search,       // compile_object at `depth` looks for an object from `at`
     object,       // compile_object at `depth` takes the key it just read as a `key` object,
                   // whose bytes start at output offset `out_at`
     object_end,   // that object is compiled; the input stands at `at`, its bytes end at `out_at`

@@ -24,23 +24,9 @@ const char USAGE[] =
     "would do something other than what the text seems to ask.\n"
     "Exit status: 0 no errors; 1 errors; 2 a file could not be read.\n";
 
-struct CheckJob {
-    const InputStream* in;
-    SceneCheck result;
-    bool out_of_memory;
-};
-
-void check_job(void* arg) {
-    auto* job = static_cast<CheckJob*>(arg);
-    try {
-        job->result = check_scene(job->in->bytes.data(), job->in->bytes.size());
-    } catch (const std::bad_alloc&) {
-        job->out_of_memory = true;
-    }
-}
-
+// The errno of what failed; EFBIG is an input past mossel's limit.
 int unreadable(const char* name, int error) {
-    std::fprintf(stderr, "moscheck: %s: %s\n", name, std::strerror(error));
+    std::fprintf(stderr, "moscheck: %s: %s\n", name, error == EFBIG ? INPUT_TOO_LONG_TEXT : std::strerror(error));
     return STATUS_UNREADABLE;
 }
 
@@ -51,18 +37,22 @@ int check_file(const char* name) {
     InputStream in;
     int error = load_input(in, file);
     std::fclose(file);
-    if (error == EFBIG) {
-        std::fprintf(stderr, "moscheck: %s: %s\n", name, INPUT_TOO_LONG_TEXT);
-        return STATUS_UNREADABLE;
-    }
     if (error != 0) return unreadable(name, error);
 
-    CheckJob job{&in, {}, false};
-    if (int shortage = run_on_compile_stack(check_job, &job); shortage != 0) return unreadable(name, shortage);
-    if (job.out_of_memory || job.result.status == STATUS_OUT_OF_MEMORY) return unreadable(name, ENOMEM);
+    SceneCheck result{};
+    bool out_of_memory = false;
+    auto check = [&] {
+        try {
+            result = check_scene(in.bytes.data(), in.bytes.size());
+        } catch (const std::bad_alloc&) {
+            out_of_memory = true;
+        }
+    };
+    if (int shortage = run_on_compile_stack(check); shortage != 0) return unreadable(name, shortage);
+    if (out_of_memory || result.status == STATUS_OUT_OF_MEMORY) return unreadable(name, ENOMEM);
     LineIndex lines = index_lines(in.bytes.data(), in.bytes.size());
     bool errors = false;
-    for (const Diagnostic& d : job.result.diagnostics) {
+    for (const Diagnostic& d : result.diagnostics) {
         std::printf("%s\n", diagnostic_line(name, lines, d).c_str());
         errors = errors || d.severity == Severity::error;
     }

@@ -12,3 +12,9 @@ inline constexpr unsigned long COMPILE_STACK_SIZE = 64ul << 20;
 // Runs job(arg) on a thread of its own with a stack of COMPILE_STACK_SIZE
 // and waits for it. Gives 0, or the errno of what the thread could not get.
 int run_on_compile_stack(void (*job)(void*), void* arg);
+
+// The same for any callable: job() on that thread.
+template <typename Job>
+int run_on_compile_stack(Job& job) {
+    return run_on_compile_stack([](void* arg) { (*static_cast<Job*>(arg))(); }, &job);
+}

@@ -5,45 +5,33 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 
+#include "compiler/compile_stack.h"
 #include "compiler/console.h"
 #include "compiler/input.h"
 #include "compiler/output.h"
 #include "compiler/compile_scene.h"
 
-namespace {
-
-struct CompileJob {
-    InputStream* in;
-    OutputStream* out;
-    bool out_of_memory;
-    bool ended;
-    CompileEnded end;  // when ended
-};
-
-}  // namespace
-
-static void compile_job(void* arg) {
-    auto* job = static_cast<CompileJob*>(arg);
-    try {
-        compile_scene(*job->in, *job->out);
-    } catch (const CompileEnded& end) {
-        job->ended = true;
-        job->end = end;
-    } catch (const std::bad_alloc&) {
-        job->out_of_memory = true;
-    }
-}
-
 // Gives 0, or the errno of what ran out: memory, or the resources for the
 // compiling thread itself. A fatal end in the description ends the process
 // here, once the compile has unwound.
 static int compile_on_big_stack(InputStream& in, OutputStream& out) {
-    CompileJob job{&in, &out, false, false, {}};
-    if (int error = run_on_compile_stack(compile_job, &job); error != 0) return error;
-    if (job.ended) end_on_console(job.end);
-    return job.out_of_memory ? ENOMEM : 0;
+    bool out_of_memory = false;
+    std::optional<CompileEnded> end;
+    auto compile = [&] {
+        try {
+            compile_scene(in, out);
+        } catch (const CompileEnded& e) {
+            end = e;
+        } catch (const std::bad_alloc&) {
+            out_of_memory = true;
+        }
+    };
+    if (int error = run_on_compile_stack(compile); error != 0) return error;
+    if (end) end_on_console(*end);
+    return out_of_memory ? ENOMEM : 0;
 }
 
 static int report(int error, int status) {

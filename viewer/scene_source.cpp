@@ -14,24 +14,13 @@
 
 namespace {
 
-struct CompileJob {
-    const std::vector<uint8_t>* text;
-    std::vector<uint8_t>* out;
-    CompileReport* report;
-    int status;
-};
-
-void compile_job(void* arg) {
-    auto* job = static_cast<CompileJob*>(arg);
-    job->status = compile_in_memory(job->text->data(), job->text->size(), job->out, nullptr, job->report);
-}
-
 // The compile recurses once a nesting level: it runs on a stack as large as
 // mossel gives it. Gives mossel's status.
 int compile_on_its_stack(const std::vector<uint8_t>& text, std::vector<uint8_t>* out, CompileReport* report) {
-    CompileJob job{&text, out, report, STATUS_OUT_OF_MEMORY};
-    if (run_on_compile_stack(compile_job, &job) != 0) return STATUS_OUT_OF_MEMORY;
-    return job.status;
+    int status = STATUS_OUT_OF_MEMORY;
+    auto compile = [&] { status = compile_in_memory(text.data(), text.size(), out, nullptr, report); };
+    if (run_on_compile_stack(compile) != 0) return STATUS_OUT_OF_MEMORY;
+    return status;
 }
 
 // What the compiler says when it ends: its messages, then its console line.

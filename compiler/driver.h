@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "compiler/compile_stack.h"
-
 inline constexpr int STATUS_COMPILED = 0;
 inline constexpr int STATUS_USAGE = 1;
 inline constexpr int STATUS_INPUT = 2;

@@ -6,7 +6,7 @@
 #include "compiler/output.h"
 
 // How deep objects may nest. Far beyond any scene a person writes, and far
-// below what the compiling thread's stack takes (see the driver).
+// below what the compiling thread's stack takes (compile_stack.h).
 inline constexpr int MAX_NESTING_DEPTH = 10000;
 
 // The colour word of "Material": the value truncated to a signed 16-bit

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "compiler/compile_stack.h"
 #include "compiler/driver.h"
 #include "fault_support.h"
 

@@ -1,8 +1,6 @@
 // Small helpers shared by the compiler's tests.
 #pragma once
 
-#include <bit>
-#include <cstdint>
 #include <string>
 #include <unistd.h>
 

@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "compiler/console.h"
 #include "compiler/objects.h"
 #include "run_program.h"
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -30,13 +30,6 @@ struct Scene {
     std::string name;
     std::string text;
 };
-
-std::string read_file(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // Every file under the folders that hold scene descriptions, the fuzzers'
 // compiled-file seeds among them (any bytes are a description to mossel).
@@ -61,11 +54,9 @@ std::vector<Scene> corpus() {
 
 // mossel's exit status on `text`, run as a user runs it.
 int mossel_status(const std::string& text) {
-    char in_name[] = "/tmp/moscheck_in_XXXXXX";
-    int in_fd = mkstemp(in_name);
-    EXPECT_EQ(write(in_fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(in_fd);
-    std::string out_name = std::string(in_name) + ".mos";
+    ScratchFolder scratch("moscheck_agree");
+    const std::string in_name = scratch / "in.scene", out_name = scratch / "out.mos";
+    std::ofstream(in_name, std::ios::binary) << text;
     pid_t pid = fork();
     if (pid == 0) {
         setsid();  // the console line goes to standard error, not to our terminal
@@ -77,8 +68,6 @@ int mossel_status(const std::string& text) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    unlink(in_name);
-    unlink(out_name.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,13 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string MOSSEL = MOS_BIN_DIR "/mossel";
-
-std::string read_file(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 void write_file(const fs::path& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary);

@@ -26,10 +26,7 @@ struct OutputFileTest : ::testing::Test {
         std::ofstream(path(name), std::ios::binary) << text;
         chmod(path(name).c_str(), mode);
     }
-    std::string text_of(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string text_of(const std::string& name) const { return read_file(path(name)); }
     // Only the names given are in the folder: no temporary file is left.
     void expect_only(std::vector<std::string> names) const {
         std::vector<std::string> found;

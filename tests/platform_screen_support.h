@@ -36,11 +36,6 @@ inline void write_bytes(const std::string& path, const std::vector<uint8_t>& byt
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Polls until the condition holds; the limit only keeps a broken run from
 // hanging, nothing is measured.
 template <typename Condition>
@@ -79,7 +74,7 @@ inline std::vector<uint8_t> slow_scene() {
 inline bool expected_screen(const std::string& scene_path, const std::string& dump_path, uint16_t flags,
                             int blink_phase, ScreenImage* out) {
     ProgramRun run = run_program(MOSVIEW_PATH, {"--dump-cells", dump_path, scene_path});
-    std::string cells = read_text(dump_path);
+    std::string cells = read_file(dump_path);
     if (run.status != 0 || cells.size() != PICTURE_BYTES) return false;
     CgaAdapter adapter{};
     std::memcpy(adapter.video_memory, cells.data(), PICTURE_BYTES);

@@ -171,8 +171,8 @@ protected:
         ASSERT_EQ(started.status, 0) << started.err;
         ASSERT_EQ(tmux_command({"pipe-pane", "-t", "v", "-o", "cat >> '" + (folder / "output") + "'"}).status, 0);
         std::ofstream(folder / "go").put('\n');
-        ASSERT_TRUE(wait_until([&] { return !read_text(folder / "pid").empty(); }));
-        viewer_pid = std::stoi(read_text(folder / "pid"));
+        ASSERT_TRUE(wait_until([&] { return !read_file(folder / "pid").empty(); }));
+        viewer_pid = std::stoi(read_file(folder / "pid"));
     }
 
     std::string pane_format(const std::string& format) {
@@ -182,7 +182,7 @@ protected:
     }
     Pane capture() { return parse_capture(tmux_command({"capture-pane", "-e", "-p", "-N", "-t", "v"}).out); }
     std::string plain_capture() { return tmux_command({"capture-pane", "-p", "-t", "v"}).out; }
-    std::string output() { return read_text(folder / "output"); }
+    std::string output() { return read_file(folder / "output"); }
     void keys(const std::string& key) { ASSERT_EQ(tmux_command({"send-keys", "-t", "v", key}).status, 0); }
 
     bool shows(const ScreenImage& screen, Depth depth, std::string* why) {
@@ -192,15 +192,15 @@ protected:
 
     // Waits for the pane's program to end; its status, or -1.
     int ended_status() {
-        if (!wait_until([&] { return !read_text(folder / "status").empty(); })) return -1;
-        return std::stoi(read_text(folder / "status"));
+        if (!wait_until([&] { return !read_file(folder / "status").empty(); })) return -1;
+        return std::stoi(read_file(folder / "status"));
     }
 
     // The terminal is as it was: the settings read before and after agree,
     // the normal screen with its text is back and the cursor shows.
     void expect_restored() {
-        ASSERT_TRUE(wait_until([&] { return !read_text(folder / "after").empty(); }));
-        EXPECT_EQ(read_text(folder / "after"), read_text(folder / "before"));
+        ASSERT_TRUE(wait_until([&] { return !read_file(folder / "after").empty(); }));
+        EXPECT_EQ(read_file(folder / "after"), read_file(folder / "before"));
         EXPECT_EQ(pane_format("#{alternate_on}"), "0");
         EXPECT_EQ(pane_format("#{cursor_flag}"), "1");
         std::string text = plain_capture();
@@ -276,7 +276,7 @@ TEST_F(TerminalViewer, AnyKeyButEscRedrawsAndEscEndsWithTheTerminalRestored) {
         ++frames;
         EXPECT_TRUE(wait_until([&] { return count_of(output(), CLEAR) == frames; })) << count_of(output(), CLEAR);
         EXPECT_TRUE(shows(screen, Depth::TRUE_24, &why)) << why;
-        EXPECT_TRUE(read_text(folder / "status").empty()) << "still running";
+        EXPECT_TRUE(read_file(folder / "status").empty()) << "still running";
     }
     keys("Escape");
     EXPECT_EQ(ended_status(), 0);
@@ -301,7 +301,7 @@ int child_named(int parent, const std::string& name) {
         std::string digits = entry.path().filename();
         if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
         int pid = std::stoi(digits);
-        std::string stat = read_text("/proc/" + digits + "/stat");
+        std::string stat = read_file("/proc/" + digits + "/stat");
         if (stat.empty()) continue;
         size_t open = stat.find('('), close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos) continue;
@@ -315,7 +315,7 @@ int child_named(int parent, const std::string& name) {
 }
 
 std::string process_state(int pid) {
-    std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
     size_t close = stat.rfind(')');
     return close == std::string::npos || close + 2 >= stat.size() ? "" : stat.substr(close + 2, 1);
 }
@@ -337,7 +337,7 @@ TEST_F(TerminalViewer, SuspendGivesTheTerminalBackAndResumeDrawsAgain) {
         keys("Enter");
     };
     type_line("cd '" + folder.path.string() + "' && stty -g > before");
-    ASSERT_TRUE(wait_until([&] { return !read_text(folder / "before").empty(); }));
+    ASSERT_TRUE(wait_until([&] { return !read_file(folder / "before").empty(); }));
     ASSERT_EQ(tmux_command({"pipe-pane", "-t", "v", "-o", "cat >> '" + (folder / "output") + "'"}).status, 0);
     type_line("TERM=xterm COLORTERM= " + MOSVIEW_PATH + " scene.mos");
     std::string why;
@@ -349,7 +349,7 @@ TEST_F(TerminalViewer, SuspendGivesTheTerminalBackAndResumeDrawsAgain) {
     ASSERT_TRUE(wait_until([&] { return process_state(viewer) == "T"; }));
     EXPECT_TRUE(wait_until([&] { return pane_format("#{alternate_on}") == "0"; }));
     EXPECT_EQ(pane_format("#{cursor_flag}"), "1");
-    EXPECT_EQ(run_program(stty, {"-g"}, pane_tty).out, read_text(folder / "before"));
+    EXPECT_EQ(run_program(stty, {"-g"}, pane_tty).out, read_file(folder / "before"));
 
     type_line("fg");
     EXPECT_TRUE(wait_until([&] { return pane_format("#{alternate_on}") == "1"; }));
@@ -360,9 +360,9 @@ TEST_F(TerminalViewer, SuspendGivesTheTerminalBackAndResumeDrawsAgain) {
     keys("Escape");
     ASSERT_TRUE(wait_until([&] { return process_state(viewer).empty(); }));
     type_line("echo $? > status; stty -g > after");
-    EXPECT_TRUE(wait_until([&] { return !read_text(folder / "after").empty(); }));
-    EXPECT_EQ(read_text(folder / "status"), "0\n");
-    EXPECT_EQ(read_text(folder / "after"), read_text(folder / "before"));
+    EXPECT_TRUE(wait_until([&] { return !read_file(folder / "after").empty(); }));
+    EXPECT_EQ(read_file(folder / "status"), "0\n");
+    EXPECT_EQ(read_file(folder / "after"), read_file(folder / "before"));
     EXPECT_EQ(pane_format("#{alternate_on}"), "0");
     EXPECT_EQ(pane_format("#{cursor_flag}"), "1");
 }
@@ -465,7 +465,7 @@ TEST_F(TerminalViewer, WatchDrawsEachSaveOfTheFile) {
     EXPECT_TRUE(shows(sphere, Depth::TRUE_24, &why)) << "compiled in memory: " << why;
     EXPECT_EQ(plain_capture().find("ABNORMAL"), std::string::npos) << "the message is gone";
 
-    EXPECT_TRUE(read_text(folder / "status").empty()) << "still running";
+    EXPECT_TRUE(read_file(folder / "status").empty()) << "still running";
     keys("Escape");
     EXPECT_EQ(ended_status(), 0);
     expect_restored();

@@ -168,7 +168,7 @@ TEST_F(WindowViewer, EveryPixelOfTheWindowIsThePaletteColourOfItsScreenPixel) {
     start_viewer(folder / "scene.mos");
     XWindowAttributes at;
     Window window = find_window(&at);
-    ASSERT_NE(window, 0u) << read_text(folder / "log");
+    ASSERT_NE(window, 0u) << read_file(folder / "log");
     EXPECT_EQ(at.width, 800);
     EXPECT_EQ(at.height, 600);
     std::string why;
@@ -184,7 +184,7 @@ TEST_F(WindowViewer, EveryPixelOfTheWindowIsThePaletteColourOfItsScreenPixel) {
 
     // Closing the window is Esc: the viewer ends normally.
     send_close(window);
-    EXPECT_EQ(wait_exit(), 0) << read_text(folder / "log");
+    EXPECT_EQ(wait_exit(), 0) << read_file(folder / "log");
 }
 
 TEST_F(WindowViewer, BlinkingHalvesAlternateInTheWindow) {
@@ -195,7 +195,7 @@ TEST_F(WindowViewer, BlinkingHalvesAlternateInTheWindow) {
     start_viewer(folder / "scene.mos");
     XWindowAttributes at;
     Window window = find_window(&at);
-    ASSERT_NE(window, 0u) << read_text(folder / "log");
+    ASSERT_NE(window, 0u) << read_file(folder / "log");
     std::string why;
     for (int round = 0; round < 2; ++round)
         for (int p = 0; p < 2; ++p)
@@ -212,10 +212,10 @@ TEST_F(WindowViewer, EndingSignalsCloseTheWindowAndEndByTheSignal) {
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         start_viewer(folder / "scene.mos");
         XWindowAttributes at;
-        ASSERT_NE(find_window(&at), 0u) << read_text(folder / "log");
+        ASSERT_NE(find_window(&at), 0u) << read_file(folder / "log");
         kill(viewer, signal_number);
         EXPECT_EQ(wait_exit(), 128 + signal_number) << strsignal(signal_number);
-        EXPECT_EQ(read_text(folder / "log"), "");
+        EXPECT_EQ(read_file(folder / "log"), "");
     }
 }
 
@@ -233,7 +233,7 @@ TEST_F(WindowViewer, WatchDrawsEachSaveInTheWindow) {
     start_viewer(path, {"--watch"});
     XWindowAttributes at;
     Window window = find_window(&at);
-    ASSERT_NE(window, 0u) << read_text(folder / "log");
+    ASSERT_NE(window, 0u) << read_file(folder / "log");
     std::string why;
     EXPECT_TRUE(wait_until([&] { return (why = compare_screenshot(at, sphere, 0, 0, 800, 600)).empty(); })) << why;
 
@@ -254,7 +254,7 @@ TEST_F(WindowViewer, WatchDrawsEachSaveInTheWindow) {
     write_bytes(path, sphere_scene());
     EXPECT_TRUE(wait_until([&] { return (why = compare_screenshot(at, sphere, 0, 0, 800, 600)).empty(); })) << why;
     send_close(window);
-    EXPECT_EQ(wait_exit(), 0) << read_text(folder / "log");
+    EXPECT_EQ(wait_exit(), 0) << read_file(folder / "log");
 }
 
 } // namespace

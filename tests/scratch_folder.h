@@ -1,9 +1,12 @@
 // A fresh folder of its own for a test's files, under the system's folder
-// for temporary files, removed with all it holds when the record goes.
+// for temporary files, removed with all it holds when the record goes; and
+// a file's bytes read back.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -26,3 +29,9 @@ struct ScratchFolder {
     // The path of `name` in the folder.
     std::string operator/(const std::string& name) const { return (path / name).string(); }
 };
+
+// The whole of a file, or "" when it cannot be read.
+inline std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}

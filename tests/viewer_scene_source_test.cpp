@@ -23,10 +23,6 @@ struct SceneSourceTest : ::testing::Test {
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
-    static std::string read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
 };
 
 TEST_F(SceneSourceTest, DescriptionCompilesToMosselsBytes) {
@@ -40,7 +36,7 @@ TEST_F(SceneSourceTest, DescriptionCompilesToMosselsBytes) {
         EXPECT_TRUE(source.described) << entry.path();
         EXPECT_EQ(source.message, "") << entry.path();
         std::string bytes(source.compiled.begin(), source.compiled.end());
-        EXPECT_EQ(bytes, read(compiled)) << entry.path();
+        EXPECT_EQ(bytes, read_file(compiled)) << entry.path();
     }
     EXPECT_GE(examples, 4);
 }

@@ -8,6 +8,7 @@
 
 #include "platform/extended.h"
 #include "run_program.h"
+#include "scratch_folder.h"
 #include "test_support/float_bits.h"
 #include "test_support/scene_bytes.h"
 
@@ -116,12 +117,8 @@ TEST_F(StartupTest, CommandLineMistakes) {
 
 // Every option the help lists is in the manual page and in bash's completion.
 TEST_F(StartupTest, ManualAndCompletionKnowEveryOption) {
-    auto text_of = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    std::string manual = text_of(MOS_SOURCE_DIR "/docs/man/mosview.1");
-    std::string completion = text_of(MOS_SOURCE_DIR "/docs/completion/mosview");
+    std::string manual = read_file(MOS_SOURCE_DIR "/docs/man/mosview.1");
+    std::string completion = read_file(MOS_SOURCE_DIR "/docs/completion/mosview");
     ASSERT_FALSE(manual.empty());
     ASSERT_FALSE(completion.empty());
     std::string help = run_program(MOSVIEW, {"--help"}).out;

@@ -7,7 +7,6 @@
 
 #include "compiler/compile_memory.h"
 #include "compiler/compile_stack.h"
-#include "compiler/console.h"
 #include "compiler/driver.h"
 #include "format/scene_format.h"
 #include "platform/dos_file.h"
@@ -23,13 +22,16 @@ int compile_on_its_stack(const std::vector<uint8_t>& text, std::vector<uint8_t>*
     return status;
 }
 
-// What the compiler says when it ends: its messages, then its console line.
-std::string compile_failure(int status, const std::string& messages) {
-    std::string said = messages;
-    while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
-    const char* end = status == STATUS_ABNORMAL_END     ? "ABNORMAL TERMINATION"
-                      : status == STATUS_STACK_OVERFLOW ? "Stack Overflow!"
-                                                        : "out of memory";
+std::string without_line_end(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+// What the compiler says when it ends: its messages, then its console line
+// (none when memory ran out).
+std::string compile_failure(const CompileReport& report) {
+    std::string said = without_line_end(report.message), end = without_line_end(report.console_line);
+    if (end.empty()) end = "out of memory";
     return said.empty() ? end : said + "; " + end;
 }
 
@@ -95,7 +97,7 @@ SceneSource load_scene_source(const char* path) {
     int status = compile_on_its_stack(bytes, &source.compiled, &report);
     if (status != STATUS_COMPILED) {
         source.compiled.clear();
-        source.message = std::string(path) + ": " + compile_failure(status, report.message);
+        source.message = std::string(path) + ": " + compile_failure(report);
     }
     return source;
 }

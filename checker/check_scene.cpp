@@ -392,12 +392,13 @@ SceneCheck check_scene(const void* text, size_t size) {
     c.lines = index_lines(c.text, size);
     ReadTrace trace{note, &c};
     std::vector<uint8_t> compiled;
-    SceneCheck result{compile_in_memory(text, size, &compiled, &trace), {}};
+    SceneCheck result{compile_in_memory(text, size, &compiled, &trace), {}, {}};
     if (result.status == STATUS_OUT_OF_MEMORY) return result;
     tell_repeated_settings(c, compiled);
     if (result.status == STATUS_COMPILED) tell_compiled(c, compiled);
     std::stable_sort(c.found.begin(), c.found.end(), [](const Diagnostic& a, const Diagnostic& b) { return a.at < b.at; });
     result.diagnostics = std::move(c.found);
+    result.lines = std::move(c.lines);
     return result;
 }
 

@@ -25,6 +25,7 @@ struct SceneCheck {
     // STATUS_OUT_OF_MEMORY (then there is nothing to tell).
     int status;
     std::vector<Diagnostic> diagnostics;  // in the order of their offsets
+    LineIndex lines;                      // of the description, for the diagnostics' places
 };
 
 // Checks `size` bytes of scene description. Deep nesting recurses as deep

@@ -50,10 +50,9 @@ int check_file(const char* name) {
     };
     if (int shortage = run_on_compile_stack(check); shortage != 0) return unreadable(name, shortage);
     if (out_of_memory || result.status == STATUS_OUT_OF_MEMORY) return unreadable(name, ENOMEM);
-    LineIndex lines = index_lines(in.bytes.data(), in.bytes.size());
     bool errors = false;
     for (const Diagnostic& d : result.diagnostics) {
-        std::printf("%s\n", diagnostic_line(name, lines, d).c_str());
+        std::printf("%s\n", diagnostic_line(name, result.lines, d).c_str());
         errors = errors || d.severity == Severity::error;
     }
     return errors ? STATUS_ERRORS : STATUS_CLEAN;

@@ -28,10 +28,9 @@ struct Case {
 // The findings of `text` as "LINE:COLUMN: severity: message".
 std::vector<std::string> findings_of(const std::string& text) {
     SceneCheck check = check_scene(text.data(), text.size());
-    LineIndex lines = index_lines(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     std::vector<std::string> found;
     for (const Diagnostic& d : check.diagnostics) {
-        std::string line = diagnostic_line("", lines, d);
+        std::string line = diagnostic_line("", check.lines, d);
         found.push_back(line.substr(1));  // without the empty file name's colon
     }
     return found;

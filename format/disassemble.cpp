@@ -51,8 +51,10 @@ std::string format_float(float value) {
     return std::string(text, result.ptr);
 }
 
-std::string format_instruction(const uint8_t* file, size_t size, size_t offset) {
-    Instruction in = decode_instruction(file, size, offset);
+namespace {
+
+// An instruction already decoded, in words.
+std::string describe(const uint8_t* file, size_t size, const Instruction& in) {
     char text[64];
     if (in.word_cut) {
         std::snprintf(text, sizeof text, "(the bytes end at %zu, before an opcode word)", size);
@@ -66,7 +68,13 @@ std::string format_instruction(const uint8_t* file, size_t size, size_t offset) 
         std::snprintf(text, sizeof text, " (operands cut off: the bytes end at %zu)", size);
         return in.op->name + std::string(text);
     }
-    return in.op->name + format_operands(file + offset, in.op->operands);
+    return in.op->name + format_operands(file + in.offset, in.op->operands);
+}
+
+} // namespace
+
+std::string format_instruction(const uint8_t* file, size_t size, size_t offset) {
+    return describe(file, size, decode_instruction(file, size, offset));
 }
 
 std::string format_header(const SceneHeader& header) {
@@ -95,7 +103,7 @@ std::string list_program(const uint8_t* file, size_t size) {
     for (size_t at = HEADER_SIZE;;) {
         Instruction in = decode_instruction(file, size, at);
         if (in.word_cut) return listing + line(at, "(the bytes end here, without OP_END)\n");
-        std::string text = format_instruction(file, size, at);
+        std::string text = describe(file, size, in);
         if (!in.op || in.operands_cut) return listing + line(at, text) + "\n";
         values += in.op->value_pushes - in.op->value_pops;
         points += in.op->point_change;

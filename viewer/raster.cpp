@@ -27,6 +27,12 @@ void render_cells(const Camera* camera, uint8_t background_colour, EvalState* st
     }
 }
 
+// All the cells of row r.
+void render_whole_row(const FrameJob* job, const float* pixel_x, float pixel_y, int r, CgaAdapter* adapter) {
+    render_cells(job->camera, job->scene->background_colour, job->state, pixel_x, pixel_y, CELL_COLUMNS,
+                 &adapter->video_memory[r * 2 * CELL_COLUMNS]);
+}
+
 int report_rows(const SharedFrame* f, int reported) {
     int ready = reported;
     while (ready < SCREEN_HEIGHT && f->row_done[ready].load(std::memory_order_acquire)) ++ready;
@@ -92,8 +98,11 @@ int grow_workers(RasterWorkers* workers, int wanted) {
 // Rows in order on the calling thread, with the run's own state: the only
 // way for a program whose rays depend on the rays before them.
 void render_in_order(const FrameJob* job, CgaAdapter* adapter) {
+    float pixel_x[SCREEN_WIDTH], pixel_y[SCREEN_HEIGHT];
+    column_coordinates(pixel_x);
+    row_coordinates(pixel_y);
     for (int r = 0; r < SCREEN_HEIGHT; ++r) {
-        render_row(job, r, adapter);
+        render_whole_row(job, pixel_x, pixel_y[r], r, adapter);
         if (job->progress.rows_done) job->progress.rows_done(job->progress.context, r + 1);
     }
 }
@@ -106,8 +115,7 @@ void render_row(const FrameJob* job, int r, CgaAdapter* adapter) {
     float pixel_x[SCREEN_WIDTH], pixel_y[SCREEN_HEIGHT];
     column_coordinates(pixel_x);
     row_coordinates(pixel_y);
-    render_cells(job->camera, job->scene->background_colour, job->state, pixel_x, pixel_y[r], CELL_COLUMNS,
-                 &adapter->video_memory[r * 2 * CELL_COLUMNS]);
+    render_whole_row(job, pixel_x, pixel_y[r], r, adapter);
 }
 
 RasterWorkers::~RasterWorkers() {

@@ -35,7 +35,7 @@ inline uint8_t march_field(const Camera* camera, float pixel_x, float pixel_y, u
         // The far test uses the unrounded sum; only the total is stored.
         const Extended s = static_cast<Extended>(march_total) + d;
         march_total = static_cast<float>(s);
-        if (s > FAR_LIMIT || s != s) return background_colour;
+        if (s > FAR_LIMIT || ext_is_nan(s)) return background_colour;
         point = store(vec_add(widen(point), vec_scale(widen(ray_dir), d)));
     }
 }

@@ -10,10 +10,7 @@
 
 int print_scene_info(const char* path, FILE* out) {
     DosFile file;
-    if (int code = dos_open_read(path, &file)) {
-        std::fprintf(stderr, "mosview: %s: %s\n", path, dos_open_error_text(path, code));
-        return code;
-    }
+    if (int code = open_scene_file(path, &file)) return code;
     // One byte more than the viewer loads tells whether anything is left
     // unread.
     static uint8_t bytes[FILE_BUFFER_SIZE + 1];

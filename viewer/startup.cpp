@@ -63,13 +63,16 @@ std::string short_file_line(const char* path, size_t loaded_size, const ProgramC
     return note.empty() ? note : std::string("mosview: ") + path + ": " + note;
 }
 
+int open_scene_file(const char* path, DosFile* file) {
+    int code = dos_open_read(path, file);
+    if (code != 0) std::fprintf(stderr, "mosview: %s: %s\n", path, dos_open_error_text(path, code));
+    return code;
+}
+
 int run_viewer(Viewer* viewer, const char* path, int threads, const Display* display) {
     fpu_init();
     DosFile file;
-    if (int code = dos_open_read(path, &file)) {
-        std::fprintf(stderr, "mosview: %s: %s\n", path, dos_open_error_text(path, code));
-        return code;
-    }
+    if (int code = open_scene_file(path, &file)) return code;
     LoadedScene* scene = &viewer->scene;
     std::memset(scene->file_buffer, 0, sizeof scene->file_buffer);
     scene->loaded_size = dos_read(file, scene->file_buffer, FILE_BUFFER_SIZE);

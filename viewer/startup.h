@@ -7,6 +7,7 @@
 
 #include "platform/cga.h"
 #include "platform/display/display.h"
+#include "platform/dos_file.h"
 #include "viewer/interpreter.h"
 #include "viewer/loaded_scene.h"
 #include "viewer/program_check.h"
@@ -38,6 +39,10 @@ int draw_until_key(Viewer* viewer, bool order_dependent, int threads, const Disp
 
 // The adapter in the 160 x 100 mode, with blink as the header's flags say.
 void set_picture_mode(CgaAdapter* adapter, uint16_t flags);
+
+// Opens the file at `path` for reading; when it cannot, says why on
+// standard error in the viewer's one line and gives the DOS code.
+int open_scene_file(const char* path, DosFile* file);
 
 // What the viewer says, without a line end, of the file at `path`: of a
 // program it refuses to draw, and of a file that ends before its program

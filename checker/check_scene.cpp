@@ -335,7 +335,7 @@ void tell_repeated_settings(Checker& c, const std::vector<uint8_t>& compiled) {
         case SceneKey::background:
             warn(c, s.at,
                  key + " is given again " + earlier + ": the colours of all of them are combined bit by bit" +
-                     (header ? ", giving colour " + std::to_string((flags & BACKGROUND_MASK) >> BACKGROUND_SHIFT) : ""));
+                     (header ? ", giving colour " + std::to_string(background_of(flags)) : ""));
             break;
         default:
             warn(c, s.at,

@@ -81,7 +81,7 @@ std::string format_header(const SceneHeader& header) {
     char text[96];
     unsigned flags = header.flags;
     int written = std::snprintf(text, sizeof text, "flags 0x%04X: blink %s, background colour %u", flags,
-                                (flags & FLAG_BLINK) ? "on" : "off", (flags & BACKGROUND_MASK) >> BACKGROUND_SHIFT);
+                                (flags & FLAG_BLINK) ? "on" : "off", static_cast<unsigned>(background_of(header.flags)));
     unsigned reserved = flags & ~static_cast<unsigned>(FLAG_BLINK | BACKGROUND_MASK) & 0xFFFFu;
     if (reserved)
         std::snprintf(text + written, sizeof text - static_cast<size_t>(written), ", reserved bits 0x%04X set",

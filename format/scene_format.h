@@ -29,14 +29,20 @@ inline constexpr size_t MAX_PROGRAM_SIZE = FILE_BUFFER_SIZE - HEADER_SIZE;
 
 inline constexpr uint16_t FLAG_BLINK = 0x0001;
 
+inline constexpr unsigned BACKGROUND_SHIFT = 8;
+inline constexpr uint16_t BACKGROUND_MASK = 0x0F00;
+
+// The background colour the header's flags give.
+constexpr uint8_t background_of(uint16_t flags) {
+    return static_cast<uint8_t>((flags & BACKGROUND_MASK) >> BACKGROUND_SHIFT);
+}
+
 // The first byte of a compiled file is the low byte of flags, whose
 // reserved bits mossel leaves clear, so it is 0 or 1; a scene description
 // starts with a blank or a quote. An empty file is taken as compiled.
 inline constexpr bool starts_as_compiled_file(const uint8_t* bytes, size_t size) {
     return size == 0 || bytes[0] <= FLAG_BLINK;
 }
-inline constexpr unsigned BACKGROUND_SHIFT = 8;
-inline constexpr uint16_t BACKGROUND_MASK = 0x0F00;
 
 inline constexpr int VALUE_STACK_CAPACITY = 5;
 inline constexpr int POINT_STACK_CAPACITY = 5;

@@ -16,7 +16,7 @@ void take_header(LoadedScene* scene) {
     scene->flags = header.flags;
     scene->camera_position = header.camera_position;
     scene->camera_direction = header.camera_direction;
-    scene->background_colour = static_cast<uint8_t>((header.flags & BACKGROUND_MASK) >> BACKGROUND_SHIFT);
+    scene->background_colour = background_of(header.flags);
 }
 
 std::string short_file_note(size_t loaded_size, size_t end_offset) {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fault_support.h"
-#include "test_support/float_bits.h"
+#include "scratch_folder.h"
 #include "test_support/scene_bytes.h"
 
 namespace {
@@ -21,19 +21,16 @@ namespace fs = std::filesystem;
 const std::string MOSVIEW = MOS_BIN_DIR "/mosview";
 
 struct ViewerFaults : ::testing::Test {
-    fs::path dir;
+    ScratchFolder scratch{"mosview_faults"};
+    const fs::path& dir = scratch.path;
     std::string scene_path;
     std::string scene_bytes;
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("mosview_faults_" + std::to_string(getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
         std::vector<uint8_t> file = sphere_scene();
         scene_bytes.assign(file.begin(), file.end());
         scene_path = (dir / "scene.mos").string();
         std::ofstream(scene_path, std::ios::binary) << scene_bytes;
     }
-    void TearDown() override { fs::remove_all(dir); }
 };
 
 TEST_F(ViewerFaults, OutputFolderRemovedWhileTheSceneIsReadLeavesNothing) {

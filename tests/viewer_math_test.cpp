@@ -7,8 +7,6 @@
 #include "expected_values.h"
 #include "platform/fpu.h"
 #include "viewer/vector_math.h"
-#include "test_support/float_bits.h"
-#include "test_support/scene_bytes.h"
 
 namespace {
 

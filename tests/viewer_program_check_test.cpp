@@ -2,7 +2,6 @@
 
 #include "viewer/loaded_scene.h"
 #include "viewer/program_check.h"
-#include "test_support/float_bits.h"
 #include "test_support/scene_bytes.h"
 
 namespace {

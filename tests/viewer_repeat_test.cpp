@@ -13,7 +13,6 @@
 #include "platform/fpu.h"
 #include "viewer/vector_math.h"
 #include "test_support/float_bits.h"
-#include "test_support/scene_bytes.h"
 
 #if MOS_HOST_HAS_X87
 

@@ -7,7 +7,6 @@
 
 #include "run_program.h"
 #include "viewer/scene_source.h"
-#include "test_support/float_bits.h"
 #include "test_support/scene_bytes.h"
 #include "scratch_folder.h"
 

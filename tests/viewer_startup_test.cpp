@@ -9,7 +9,6 @@
 #include "platform/extended.h"
 #include "run_program.h"
 #include "scratch_folder.h"
-#include "test_support/float_bits.h"
 #include "test_support/scene_bytes.h"
 
 namespace {
@@ -19,16 +18,8 @@ namespace fs = std::filesystem;
 const std::string MOSVIEW = MOS_BIN_DIR "/mosview";
 
 struct StartupTest : ::testing::Test {
-    fs::path dir;
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("mosview_test_" + std::to_string(getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        fs::permissions(dir, fs::perms::owner_all);
-        fs::remove_all(dir);
-    }
+    ScratchFolder scratch{"mosview_test"};
+    const fs::path& dir = scratch.path;
     std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
         std::string path = (dir / name).string();
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -41,8 +32,8 @@ struct StartupTest : ::testing::Test {
         args.push_back(scene);
         ProgramRun run = run_program(MOSVIEW, args);
         EXPECT_EQ(run.status, 0) << run.err;
-        std::ifstream in(out, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+        std::string cells = read_file(out);
+        return std::vector<uint8_t>(cells.begin(), cells.end());
     }
 };
 

@@ -14,8 +14,9 @@ struct NamedScene {
     std::vector<uint8_t> bytes;
 };
 
-// The bench scenes besides sphere_scene() (test_support/scene_bytes.h), the
-// 54-byte sphere in colour 2.
+// The bench scenes beside sphere_scene() (test_support/scene_bytes.h), the
+// 54-byte sphere in colour 2:
+
 // A few objects, like the examples: a ball and a block on a floor.
 std::vector<uint8_t> simple_scene();
 // A lattice of balls and bars under OP_MODULUS, cut to a slab and seen

@@ -37,8 +37,7 @@ void hint_at_description(const char* path, const LoadedScene* scene) {
                  path);
 }
 
-} // namespace
-
+// The adapter in the 160 x 100 mode, with blink as the header's flags say.
 void set_picture_mode(CgaAdapter* adapter, uint16_t flags) {
     bios_set_mode_3(adapter);
     cga_out(adapter, CGA_MODE_CONTROL_PORT, MODE_80_COLUMNS);  // video off while the CRTC changes
@@ -48,6 +47,14 @@ void set_picture_mode(CgaAdapter* adapter, uint16_t flags) {
     }
     constexpr uint8_t PICTURE_ON = MODE_80_COLUMNS | MODE_VIDEO_ON;
     cga_out(adapter, CGA_MODE_CONTROL_PORT, (flags & FLAG_BLINK) ? uint8_t{PICTURE_ON | MODE_BLINK} : PICTURE_ON);
+}
+
+} // namespace
+
+Camera start_picture(const LoadedScene* scene, CgaAdapter* adapter, EvalState* state) {
+    set_picture_mode(adapter, scene->flags);
+    eval_state_init(state, scene->file_buffer);
+    return make_camera(scene->camera_position, scene->camera_direction);
 }
 
 std::string refusal_text(const std::string& name, const ProgramCheck& check) {
@@ -100,9 +107,7 @@ int draw_until_key(Viewer* viewer, bool order_dependent, int threads, const Disp
                    const DisplayWake* wake) {
     LoadedScene* scene = &viewer->scene;
     CgaAdapter* adapter = &viewer->adapter;
-    set_picture_mode(adapter, scene->flags);
-    eval_state_init(&viewer->state, scene->file_buffer);
-    Camera camera = make_camera(scene->camera_position, scene->camera_direction);
+    Camera camera = start_picture(scene, adapter, &viewer->state);
     ProgressTarget progress_target{display, adapter};
     FrameJob job{scene, &camera, &viewer->state, order_dependent, threads,
                  FrameProgress{&progress_target, report_progress}};

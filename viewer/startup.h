@@ -37,8 +37,10 @@ int run_viewer(Viewer* viewer, const char* path, int threads, const Display* dis
 int draw_until_key(Viewer* viewer, bool order_dependent, int threads, const Display* display,
                    const DisplayWake* wake);
 
-// The adapter in the 160 x 100 mode, with blink as the header's flags say.
-void set_picture_mode(CgaAdapter* adapter, uint16_t flags);
+// What drawing a loaded scene starts from: the adapter in the 160 x 100
+// mode with blink as the header's flags say, a fresh evaluation state, and
+// the camera, which it gives.
+Camera start_picture(const LoadedScene* scene, CgaAdapter* adapter, EvalState* state);
 
 // Opens the file at `path` for reading; when it cannot, says why on
 // standard error in the viewer's one line and gives the DOS code.

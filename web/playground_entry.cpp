@@ -95,10 +95,8 @@ EMSCRIPTEN_KEEPALIVE int pg_load(const char* name) {
         return 0;
     }
     pg.words = short_file_line(name, pg.scene.loaded_size, pg.check);
-    set_picture_mode(&pg.adapter, pg.scene.flags);
+    pg.camera = start_picture(&pg.scene, &pg.adapter, &pg.state);
     cga_blank_picture(&pg.adapter);
-    eval_state_init(&pg.state, pg.scene.file_buffer);
-    pg.camera = make_camera(pg.scene.camera_position, pg.scene.camera_direction);
     pg.job = FrameJob{&pg.scene, &pg.camera, &pg.state, pg.check.order_dependent, 1, FrameProgress{nullptr, nullptr}};
     return 1;
 }

@@ -12,11 +12,8 @@ const MAX_WORKERS = SCREEN_HEIGHT;
 // next is on its way.
 const ROWS_AHEAD = 2;
 
-export function defaultWorkerCount() {
-  return Math.max(1, Math.min(navigator.hardwareConcurrency || 1, MAX_WORKERS));
-}
-
-// Starts `count` workers on the compiled module; resolves once all can draw.
+// Starts `count` workers on the compiled module, at least one and at most
+// MAX_WORKERS; resolves once all can draw.
 export async function startWorkers(wasmModule, count, onRow) {
   const pool = { workers: [], job: 0, onRow, onDone: null, nextRow: 0, rowsIn: 0, inOrder: false };
   const ready = [];

@@ -4,7 +4,7 @@
 import {
   compileModule, instantiate, startsAsCompiled, compileScene, loadScene, putRow, videoMemory, putVideoMemory,
 } from './module.mjs';
-import { defaultWorkerCount, startWorkers, draw } from './drawing.mjs';
+import { startWorkers, draw } from './drawing.mjs';
 import { makeEditor, setText, text, showStop, clearStop } from './editor.mjs';
 import { makePicture, paint, paintSoon, pngBlob } from './picture.mjs';
 import { sceneFromFragment, fragmentForScene } from './share.mjs';
@@ -34,13 +34,12 @@ const page = {
   picture: null,
   timer: 0,
   lastRun: -Infinity,
-  drawn: null,         // resolves when the drawing under way is finished
   // For the tests and the timing: when the last edit came and when the
-  // rows of its picture arrived, on the page's clock.
-  // What was last compiled and last drawn: the description's text, or a
-  // compiled file's name.
+  // rows of its picture arrived, on the page's clock; how many pictures
+  // were finished; and what was last compiled and last drawn (the
+  // description's text, or a compiled file's name).
   stats: {
-    editAt: 0, compiledAt: 0, firstRowAt: 0, lastRowAt: 0, rows: 0, compiles: 0, drawings: 0,
+    editAt: 0, compiledAt: 0, firstRowAt: 0, lastRowAt: 0, rows: 0, drawings: 0,
     compiled: '', drawn: '',
   },
 };
@@ -84,7 +83,6 @@ function runSource() {
   history.replaceState(null, '', location.pathname + location.search + fragmentForScene(page.source));
   const result = compileSource();
   page.stats.compiledAt = performance.now();
-  page.stats.compiles++;
   page.stats.compiled = decoder.decode(page.source);
   if (!result) {
     setStatus('not compiled: nested deeper than this browser\'s stack allows', true);
@@ -132,15 +130,12 @@ function show(bytes, name, what) {
   const stats = page.stats;
   stats.rows = 0;
   stats.firstRowAt = stats.lastRowAt = 0;
-  let finished;
-  page.drawn = new Promise((resolve) => { finished = resolve; });
   draw(page.pool, bytes, loaded.orderDependent, () => {
     paint(page.picture);
     stats.lastRowAt = performance.now();
     stats.drawings++;
     stats.drawn = what;
     $('download-png').disabled = false;
-    finished();
   });
   return true;
 }
@@ -171,11 +166,14 @@ function openSource(bytes, name) {
   runSource();
 }
 
+// A file's name without its extension, for the files the page offers.
+const baseName = (name) => name.replace(/\.[^.]*$/, '') || 'scene';
+
 // A compiled file is drawn as it is; the editor keeps its description.
 function openCompiled(bytes, name) {
   clearTimeout(page.timer);
   history.replaceState(null, '', location.pathname + location.search);
-  page.name = name.replace(/\.[^.]*$/, '') || 'scene';
+  page.name = baseName(name);
   page.compiled = { bytes, name };
   $('download-compiled').disabled = false;
   setMessages('');
@@ -187,7 +185,7 @@ function openCompiled(bytes, name) {
 
 function openFile(bytes, name) {
   if (startsAsCompiled(page.screen, bytes)) openCompiled(bytes, name);
-  else openSource(bytes, name.replace(/\.[^.]*$/, '') || 'scene');
+  else openSource(bytes, baseName(name));
 }
 
 function openFragment() {
@@ -257,7 +255,8 @@ function wireButtons() {
 async function start() {
   setStatus('loading…', false);
   const asked = Number(new URLSearchParams(location.search).get('workers'));
-  const workers = asked >= 1 ? asked : defaultWorkerCount();
+  // One a core where the browser says how many; ?workers=N asks for N.
+  const workers = asked >= 1 ? asked : navigator.hardwareConcurrency || 1;
   page.wasmModule = await compileModule();
   [page.compiler, page.screen] = await Promise.all([instantiate(page.wasmModule), instantiate(page.wasmModule)]);
   page.pool = await startWorkers(page.wasmModule, workers, receiveRow);
@@ -268,9 +267,7 @@ async function start() {
   window.playground = {
     stats: page.stats,
     workers: page.pool.workers.length,
-    drawn: () => page.drawn,
     phase: () => page.picture.phase,
-    painted: () => page.picture.painted,
   };
   const examples = await listExamples();
   if (!openFragment() && examples.length) {

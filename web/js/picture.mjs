@@ -12,7 +12,6 @@ export function makePicture(canvas, instance) {
     phase: 0,
     blinkTimer: 0,
     frameRequest: 0,
-    painted: 0,  // how many times the canvas was painted, for the tests
   };
 }
 
@@ -47,7 +46,6 @@ export function paint(picture) {
   picture.phase = blinkPhaseAt(picture.instance, performance.now());
   fillImage(picture.image, screen(picture.instance, picture.phase), picture.colours, 1);
   picture.context.putImageData(picture.image, 0, 0);
-  picture.painted++;
   keepBlinking(picture);
 }
 

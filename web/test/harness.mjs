@@ -197,3 +197,28 @@ export function pictureDifference(expected, actual) {
   }
   return count ? `${count} pixels differ, the first at x ${first % 160}, y ${Math.floor(first / 160)}` : null;
 }
+
+// ---- driving the page ----
+
+// A new page at `url`, once its first picture is drawn; the errors its
+// scripts throw collect in page.errors.
+export async function openPage(browser, url) {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.errors = errors;
+  await page.goto(url);
+  await page.waitForFunction(() => window.playground && window.playground.stats.drawings >= 1, null,
+    { timeout: 30000 });
+  return page;
+}
+
+// How many pictures the page has finished drawing.
+export const drawings = (page) => page.evaluate(() => window.playground.stats.drawings);
+
+// Runs `act` and waits for the picture it starts to be finished.
+export async function drawnAfter(page, act) {
+  const before = await drawings(page);
+  await act();
+  await page.waitForFunction((n) => window.playground.stats.drawings > n, before, { timeout: 30000 });
+}

@@ -12,6 +12,7 @@ import path from 'node:path';
 
 import {
   SKIPPED, settings, missing, browserDriver, serve, launch, nativeCompile, nativeView, cellsToRgb, pictureDifference,
+  openPage as openPageAt, drawings, drawnAfter,
 } from './harness.mjs';
 
 const where = settings();
@@ -35,18 +36,7 @@ after(async () => {
 
 // ---- driving the page ----
 
-async function openPage(address = '') {
-  const page = await browser.context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  page.errors = errors;
-  await page.goto(server.url + address);
-  await page.waitForFunction(() => window.playground && window.playground.stats.drawings >= 1, null,
-    { timeout: 30000 });
-  return page;
-}
-
-const drawings = (page) => page.evaluate(() => window.playground.stats.drawings);
+const openPage = (address = '') => openPageAt(browser, server.url + address);
 
 // Types `text` into the editor as one edit and waits until it is compiled,
 // or drawn as well. Text of several lines comes as several input events,
@@ -54,13 +44,6 @@ const drawings = (page) => page.evaluate(() => window.playground.stats.drawings)
 async function edit(page, text, until = 'compiled') {
   await page.fill('#scene', text);
   await page.waitForFunction(([t, what]) => window.playground.stats[what] === t, [text, until], { timeout: 30000 });
-}
-
-// Runs `act` and waits for the picture it starts to be finished.
-async function drawnAfter(page, act) {
-  const before = await drawings(page);
-  await act();
-  await page.waitForFunction((n) => window.playground.stats.drawings > n, before, { timeout: 30000 });
 }
 
 // The canvas's pixels as RGB, and the blink phase they were painted in.

@@ -6,7 +6,7 @@
 //   node build/wasm/playground/test/timing.mjs [runs]
 //
 // With --screenshot FILE it also saves the page as it first opens.
-import { SKIPPED, settings, missing, browserDriver, serve, launch } from './harness.mjs';
+import { SKIPPED, settings, missing, browserDriver, serve, launch, openPage, drawnAfter } from './harness.mjs';
 
 const args = process.argv.slice(2);
 const shotAt = args.indexOf('--screenshot');
@@ -27,25 +27,17 @@ const browser = await launch(chromium, where.chromium);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 async function timeExample(name, workers) {
-  const page = await browser.context.newPage();
-  await page.goto(`${server.url}?workers=${workers}`);
-  await page.waitForFunction(() => window.playground && window.playground.stats.drawings >= 1);
+  const page = await openPage(browser, `${server.url}?workers=${workers}`);
   if (screenshot && workers !== 1 && name === 'lattice') await page.screenshot({ path: screenshot });
   const count = await page.evaluate(() => window.playground.workers);
-  if (await page.inputValue('#examples') !== name) {
-    const before = await page.evaluate(() => window.playground.stats.drawings);
-    await page.selectOption('#examples', name);
-    await page.waitForFunction((n) => window.playground.stats.drawings > n, before);
-  }
+  if (await page.inputValue('#examples') !== name) await drawnAfter(page, () => page.selectOption('#examples', name));
   await page.focus('#scene');
   await page.keyboard.press('End');
   const times = [], parts = [];
   // The first few frames teach the engine the hot code; they are not counted.
   for (let i = 0; i < runs + 2; i++) {
     await page.waitForTimeout(300);  // past the settling time: each key compiles at once
-    const before = await page.evaluate(() => window.playground.stats.drawings);
-    await page.keyboard.type(i % 2 ? ' ' : '\n');
-    await page.waitForFunction((n) => window.playground.stats.drawings > n, before);
+    await drawnAfter(page, () => page.keyboard.type(i % 2 ? ' ' : '\n'));
     const stats = await page.evaluate(() => ({ ...window.playground.stats }));
     if (i >= 2) {
       times.push(stats.lastRowAt - stats.editAt);

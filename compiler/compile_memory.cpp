@@ -27,7 +27,7 @@ int compile_in_memory(const void* text, size_t size, std::vector<uint8_t>* out, 
     } catch (const CompileEnded& end) {
         status = end.status;
         if (report) {
-            report->stopped_at = in.end_seen ? in.position : in.position - 1;
+            report->stopped_at = offset_of_read(in);
             report->message.assign(end.message.text, end.message.size);
             report->console_line = end.console_line;
         }

@@ -26,6 +26,10 @@ struct InputStream {
 // The next byte (0-255), or -1 at the end of the input, every time it is called there.
 int stream_getc(InputStream& in);
 
+// The offset of the character just read: the byte before the position, or
+// the size when the read met the end.
+inline size_t offset_of_read(const InputStream& in) { return in.end_seen ? in.position : in.position - 1; }
+
 // Pushes back the byte that was just read; -1 pushes nothing back.
 void stream_ungetc(InputStream& in, int c);
 

@@ -79,7 +79,7 @@ static void note_object(InputStream& in, OutputStream& out, TraceStep step, int 
 
 bool compile_object(InputStream& in, OutputStream& out, int depth) {
     if (depth > MAX_NESTING_DEPTH) {
-        trace_note(in, {.step = TraceStep::overflow, .at = in.position - 1, .depth = depth});
+        trace_note(in, {.step = TraceStep::overflow, .at = offset_of_read(in), .depth = depth});
         stack_overflow_end();
     }
     for (;;) {

@@ -19,7 +19,7 @@ void unread_char(InputStream& in) { stream_step_back(in); }
 int expect_char(InputStream& in, int c) {
     int g = next_token_char(in);
     if (g == c) return c;
-    trace_note(in, {.step = TraceStep::fatal, .at = offset_of_read(in, g), .byte = g, .expected = c});
+    trace_note(in, {.step = TraceStep::fatal, .at = offset_of_read(in), .byte = g, .expected = c});
     abnormal_end_expecting(c, g);
 }
 
@@ -30,7 +30,7 @@ OwnedText read_key(InputStream& in) {
         unread_char(in);
         return nullptr;
     }
-    size_t at = in.position - 1;
+    size_t at = offset_of_read(in);
     TextBuffer text = text_start();
     for (;;) {
         text_make_room(text);
@@ -53,7 +53,7 @@ OwnedText read_key(InputStream& in) {
 float read_number(InputStream& in) {
     TextBuffer text = text_start();
     int c = next_token_char(in);
-    size_t at = offset_of_read(in, c);
+    size_t at = offset_of_read(in);
     if (c == '-') {
         text.data.get()[0] = '-';
         text.length = 1;
@@ -80,7 +80,7 @@ float read_number(InputStream& in) {
 void read_value(InputStream& in, Vec3& v) {
     std::memset(&v, 0, sizeof v);
     int c = next_token_char(in);
-    size_t at = offset_of_read(in, c);
+    size_t at = offset_of_read(in);
     if (c == '(') {
         float* component[3] = {&v.x, &v.y, &v.z};
         for (int i = 0; i < 3; ++i) {
@@ -91,7 +91,7 @@ void read_value(InputStream& in, Vec3& v) {
                 return;
             }
             if (s != ',') {
-                trace_note(in, {.step = TraceStep::fatal, .at = offset_of_read(in, s), .byte = s, .expected = ','});
+                trace_note(in, {.step = TraceStep::fatal, .at = offset_of_read(in), .byte = s, .expected = ','});
                 abnormal_end();
             }
         }
@@ -126,7 +126,7 @@ static void skip_block(InputStream& in) {
 
 void skip_value(InputStream& in) {
     int c = next_token_char(in);
-    size_t at = offset_of_read(in, c);
+    size_t at = offset_of_read(in);
     if (is_digit(c)) {
         (void)read_number(in);
     } else if (c == '"') {

@@ -54,6 +54,3 @@ struct ReadTrace {
 inline void trace_note(const InputStream& in, const TraceEntry& entry) {
     if (in.trace) in.trace->note(in.trace->context, entry);
 }
-
-// The offset of the character c that was just read (the size at the end).
-inline size_t offset_of_read(const InputStream& in, int c) { return c < 0 ? in.position : in.position - 1; }

@@ -6,8 +6,9 @@
 
 namespace {
 
-// The dispatch table's entries: first one per opcode, at opcode value / 2,
-// in the order of the opcode list, then the fused steps that
+// The dispatch table's entries: first one per opcode, in the order of the
+// opcode list, which puts each at its value / 2 (scene_format.h checks the
+// list for that), then the fused steps that
 // decode_program makes of a solid and what always goes with it.
 enum Handler : uint8_t {
 #define MOS_HANDLER_INDEX(name, ...) H_##name,
@@ -21,10 +22,6 @@ enum Handler : uint8_t {
     H_WRAPPED_CUBE_PUSH, H_WRAPPED_CUBE_UNION, H_WRAPPED_CUBE_INTERSECTION,
     HANDLER_COUNT
 };
-
-#define MOS_HANDLER_AT_VALUE(name, value, ...) static_assert(H_##name == (value) / 2, #name " sits at value / 2");
-MOS_OPCODES(MOS_HANDLER_AT_VALUE)
-#undef MOS_HANDLER_AT_VALUE
 
 // What a fused step does with the solid's entry after its OP_PUSH.
 enum Combine : uint8_t { COMBINE_PUSH, COMBINE_UNION, COMBINE_INTERSECTION };

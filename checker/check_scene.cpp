@@ -393,9 +393,9 @@ SceneCheck check_scene(const void* text, size_t size) {
     ReadTrace trace{note, &c};
     std::vector<uint8_t> compiled;
     SceneCheck result{compile_in_memory(text, size, &compiled, &trace), {}, {}};
-    if (result.status == STATUS_OUT_OF_MEMORY) return result;
+    if (result.status == MOSSEL_STATUS_OUT_OF_MEMORY) return result;
     tell_repeated_settings(c, compiled);
-    if (result.status == STATUS_COMPILED) tell_compiled(c, compiled);
+    if (result.status == MOSSEL_STATUS_COMPILED) tell_compiled(c, compiled);
     std::stable_sort(c.found.begin(), c.found.end(), [](const Diagnostic& a, const Diagnostic& b) { return a.at < b.at; });
     result.diagnostics = std::move(c.found);
     result.lines = std::move(c.lines);

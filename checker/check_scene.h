@@ -20,9 +20,9 @@ struct Diagnostic {
 };
 
 struct SceneCheck {
-    // What mossel ends with when it compiles the description: STATUS_COMPILED,
-    // STATUS_ABNORMAL_END or STATUS_STACK_OVERFLOW (each with one error), or
-    // STATUS_OUT_OF_MEMORY (then there is nothing to tell).
+    // What mossel ends with when it compiles the description: MOSSEL_STATUS_COMPILED,
+    // MOSSEL_STATUS_ABNORMAL_END or MOSSEL_STATUS_STACK_OVERFLOW (each with one error), or
+    // MOSSEL_STATUS_OUT_OF_MEMORY (then there is nothing to tell).
     int status;
     std::vector<Diagnostic> diagnostics;  // in the order of their offsets
     LineIndex lines;                      // of the description, for the diagnostics' places

@@ -49,7 +49,7 @@ int check_file(const char* name) {
         }
     };
     if (int shortage = run_on_compile_stack(check); shortage != 0) return unreadable(name, shortage);
-    if (out_of_memory || result.status == STATUS_OUT_OF_MEMORY) return unreadable(name, ENOMEM);
+    if (out_of_memory || result.status == MOSSEL_STATUS_OUT_OF_MEMORY) return unreadable(name, ENOMEM);
     bool errors = false;
     for (const Diagnostic& d : result.diagnostics) {
         std::printf("%s\n", diagnostic_line(name, result.lines, d).c_str());

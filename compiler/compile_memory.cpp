@@ -17,8 +17,8 @@ int compile_in_memory(const void* text, size_t size, std::vector<uint8_t>* out, 
     size_t length = 0;
     OutputStream stream;
     stream.file = open_memstream(&buffer, &length);
-    if (!stream.file) return STATUS_OUT_OF_MEMORY;
-    int status = STATUS_COMPILED;
+    if (!stream.file) return MOSSEL_STATUS_OUT_OF_MEMORY;
+    int status = MOSSEL_STATUS_COMPILED;
     InputStream in;
     try {
         in = stream_from_text(text, size);
@@ -32,14 +32,14 @@ int compile_in_memory(const void* text, size_t size, std::vector<uint8_t>* out, 
             report->console_line = end.console_line;
         }
     } catch (const std::bad_alloc&) {
-        status = STATUS_OUT_OF_MEMORY;
+        status = MOSSEL_STATUS_OUT_OF_MEMORY;
     }
-    if (output_close(stream) != 0 && status == STATUS_COMPILED) status = STATUS_OUT_OF_MEMORY;
+    if (output_close(stream) != 0 && status == MOSSEL_STATUS_COMPILED) status = MOSSEL_STATUS_OUT_OF_MEMORY;
     if (buffer) {
         try {
             out->assign(buffer, buffer + length);
         } catch (const std::bad_alloc&) {
-            status = STATUS_OUT_OF_MEMORY;
+            status = MOSSEL_STATUS_OUT_OF_MEMORY;
         }
     }
     std::free(buffer);

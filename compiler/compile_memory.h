@@ -25,9 +25,9 @@ struct CompileReport {
 };
 
 // Compiles `size` bytes of scene description into *out. Gives the status
-// mossel would end with: STATUS_COMPILED, STATUS_STACK_OVERFLOW,
-// STATUS_ABNORMAL_END (then *out holds what was written up to the end) or
-// STATUS_OUT_OF_MEMORY. The caller's stack must hold MAX_NESTING_DEPTH
+// mossel would end with: MOSSEL_STATUS_COMPILED, MOSSEL_STATUS_STACK_OVERFLOW,
+// MOSSEL_STATUS_ABNORMAL_END (then *out holds what was written up to the end) or
+// MOSSEL_STATUS_OUT_OF_MEMORY. The caller's stack must hold MAX_NESTING_DEPTH
 // levels of compile_object when the description may nest that deep.
 // Nothing is written on standard output or on the console.
 //

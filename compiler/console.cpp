@@ -34,13 +34,13 @@ void end_on_console(const CompileEnded& end) {
     _exit(end.status);
 }
 
-void abnormal_end() { throw CompileEnded{STATUS_ABNORMAL_END, ABNORMAL_TERMINATION, {}}; }
+void abnormal_end() { throw CompileEnded{MOSSEL_STATUS_ABNORMAL_END, ABNORMAL_TERMINATION, {}}; }
 
 void abnormal_end_expecting(int expected, int got) {
     EndMessage message;
     int size = std::snprintf(message.text, sizeof message.text, "Expected %c, got %c\n", expected, got);
     message.size = static_cast<size_t>(size);
-    throw CompileEnded{STATUS_ABNORMAL_END, ABNORMAL_TERMINATION, message};
+    throw CompileEnded{MOSSEL_STATUS_ABNORMAL_END, ABNORMAL_TERMINATION, message};
 }
 
-void stack_overflow_end() { throw CompileEnded{STATUS_STACK_OVERFLOW, "Stack Overflow!\r\n", {}}; }
+void stack_overflow_end() { throw CompileEnded{MOSSEL_STATUS_STACK_OVERFLOW, "Stack Overflow!\r\n", {}}; }

@@ -11,8 +11,8 @@ struct EndMessage {
     size_t size = 0;
 };
 
-inline constexpr int STATUS_ABNORMAL_END = 255;
-inline constexpr int STATUS_STACK_OVERFLOW = 1;
+inline constexpr int MOSSEL_STATUS_ABNORMAL_END = 255;
+inline constexpr int MOSSEL_STATUS_STACK_OVERFLOW = 1;
 
 // A fatal end of the compile. The ends below throw it, and it unwinds the
 // compile to where it was started: mossel's driver, which then ends the

@@ -62,31 +62,31 @@ int load_input(InputStream& in, FILE* input) {
 int run_mossel(int argc, char** argv) {
     if (argc != 3) {
         std::puts("Usage: MOSSEL <input FN> <output FN>");
-        return STATUS_USAGE;
+        return MOSSEL_STATUS_USAGE;
     }
     FILE* input = std::fopen(argv[1], "rb");
-    if (!input) return report(errno, STATUS_INPUT);
+    if (!input) return report(errno, MOSSEL_STATUS_INPUT);
     if (names_the_input(input, argv[2])) {
         std::printf("Error: the compiled scene file would overwrite the scene description");
-        return STATUS_OUTPUT;
+        return MOSSEL_STATUS_OUTPUT;
     }
     OutputStream out;
     out.file = std::fopen(argv[2], "wb");
-    if (!out.file) return report(errno, STATUS_OUTPUT);
+    if (!out.file) return report(errno, MOSSEL_STATUS_OUTPUT);
 
     InputStream in;
-    int status = STATUS_COMPILED;
+    int status = MOSSEL_STATUS_COMPILED;
     int error = load_input(in, input);
     std::fclose(input);
     if (error == EFBIG) {
         std::printf("Error: the scene description %s", INPUT_TOO_LONG_TEXT);
-        status = STATUS_INPUT_TOO_LONG;
+        status = MOSSEL_STATUS_INPUT_TOO_LONG;
     } else if (error != 0) {
-        status = report(error, error == ENOMEM ? STATUS_OUT_OF_MEMORY : STATUS_INPUT);
+        status = report(error, error == ENOMEM ? MOSSEL_STATUS_OUT_OF_MEMORY : MOSSEL_STATUS_INPUT);
     } else if (int shortage = compile_on_big_stack(in, out); shortage != 0) {
-        status = report(shortage, STATUS_OUT_OF_MEMORY);
+        status = report(shortage, MOSSEL_STATUS_OUT_OF_MEMORY);
     }
     int write_error = output_close(out);
-    if (status == STATUS_COMPILED && write_error != 0) status = report(write_error, STATUS_WRITE_FAILED);
+    if (status == MOSSEL_STATUS_COMPILED && write_error != 0) status = report(write_error, MOSSEL_STATUS_WRITE_FAILED);
     return status;
 }

@@ -4,13 +4,13 @@
 #include <cstddef>
 #include <cstdio>
 
-inline constexpr int STATUS_COMPILED = 0;
-inline constexpr int STATUS_USAGE = 1;
-inline constexpr int STATUS_INPUT = 2;
-inline constexpr int STATUS_OUTPUT = 3;
-inline constexpr int STATUS_WRITE_FAILED = 4;
-inline constexpr int STATUS_OUT_OF_MEMORY = 5;
-inline constexpr int STATUS_INPUT_TOO_LONG = 6;
+inline constexpr int MOSSEL_STATUS_COMPILED = 0;
+inline constexpr int MOSSEL_STATUS_USAGE = 1;
+inline constexpr int MOSSEL_STATUS_INPUT = 2;
+inline constexpr int MOSSEL_STATUS_OUTPUT = 3;
+inline constexpr int MOSSEL_STATUS_WRITE_FAILED = 4;
+inline constexpr int MOSSEL_STATUS_OUT_OF_MEMORY = 5;
+inline constexpr int MOSSEL_STATUS_INPUT_TOO_LONG = 6;
 
 // A pipe or a device may never end (/dev/zero, /dev/urandom): at most this
 // much of it is read. A regular file is read whole, whatever its size.

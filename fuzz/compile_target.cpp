@@ -63,7 +63,7 @@ void check_checker(const uint8_t* data, size_t size, int status, const CompileRe
             error_at = d.at;
         }
     }
-    bool ends_early = status == STATUS_ABNORMAL_END || status == STATUS_STACK_OVERFLOW;
+    bool ends_early = status == MOSSEL_STATUS_ABNORMAL_END || status == MOSSEL_STATUS_STACK_OVERFLOW;
     FUZZ_CHECK(errors == (ends_early ? 1u : 0u), "%zu errors for status %d", errors, status);
     if (ends_early) FUZZ_CHECK(error_at == report.stopped_at, "error at %zu, stopped at %zu", error_at, report.stopped_at);
 }
@@ -76,9 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int status = compile_in_memory(data, size, &file, nullptr, &report);
     std::string problem;
     switch (status) {
-    case STATUS_COMPILED: check_compiled(file); break;
-    case STATUS_ABNORMAL_END:
-    case STATUS_STACK_OVERFLOW:
+    case MOSSEL_STATUS_COMPILED: check_compiled(file); break;
+    case MOSSEL_STATUS_ABNORMAL_END:
+    case MOSSEL_STATUS_STACK_OVERFLOW:
         FUZZ_CHECK(is_unfinished_program(file.data(), file.size(), &problem), "%s", problem.c_str());
         break;
     default: FUZZ_CHECK(false, "status %d", status);

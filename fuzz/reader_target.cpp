@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Vec3 v;
             bool list = at < in.bytes.size() && in.bytes[at] == '(';
             if (!may_end(in, [&] { read_value(in, v); }, &status)) {
-                FUZZ_CHECK(list && status == STATUS_ABNORMAL_END, "read_value ended with %d", status);
+                FUZZ_CHECK(list && status == MOSSEL_STATUS_ABNORMAL_END, "read_value ended with %d", status);
                 return 0;
             }
             if (!list) FUZZ_CHECK(v.y == 0 && v.z == 0, "a single number fills y or z");
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int c = "{}(\"x"[call / 8 % 5];
             bool there = at < in.bytes.size() && in.bytes[at] == c;
             if (!may_end(in, [&] { expect_char(in, c); }, &status)) {
-                FUZZ_CHECK(!there && status == STATUS_ABNORMAL_END, "expect_char ended with %d", status);
+                FUZZ_CHECK(!there && status == MOSSEL_STATUS_ABNORMAL_END, "expect_char ended with %d", status);
                 return 0;
             }
             FUZZ_CHECK(there && in.position == at + 1, "expect_char took %zu", in.position);

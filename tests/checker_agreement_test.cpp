@@ -88,7 +88,7 @@ TEST(CheckerAgreesWithMossel, OnEveryDescriptionOfTheTests) {
         std::vector<size_t> errors;
         for (const Diagnostic& d : check.diagnostics)
             if (d.severity == Severity::error) errors.push_back(d.at);
-        if (status == STATUS_ABNORMAL_END || status == STATUS_STACK_OVERFLOW) {
+        if (status == MOSSEL_STATUS_ABNORMAL_END || status == MOSSEL_STATUS_STACK_OVERFLOW) {
             EXPECT_EQ(errors, std::vector<size_t>{report.stopped_at});
         } else {
             EXPECT_EQ(errors, std::vector<size_t>{});

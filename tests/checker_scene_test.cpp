@@ -204,7 +204,7 @@ TEST(CheckScene, NestingPastTheCompilersLimit) {
     std::string deep;
     for (int i = 0; i < MAX_NESTING_DEPTH; ++i) deep += "\"Modulus\"{";
     SceneCheck check = check_scene(deep.data(), deep.size());
-    EXPECT_EQ(check.status, STATUS_STACK_OVERFLOW);
+    EXPECT_EQ(check.status, MOSSEL_STATUS_STACK_OVERFLOW);
     ASSERT_FALSE(check.diagnostics.empty());
     const Diagnostic& last = check.diagnostics.back();
     EXPECT_EQ(last.severity, Severity::error);

@@ -49,7 +49,7 @@ constexpr const char* HELP =
     "is malformed; 29 an output file or the display could not be written. SIGINT, SIGTERM and\n"
     "SIGHUP end it by the signal, after giving the terminal back or closing the window.\n";
 
-int usage_error(const char* message, const char* detail, int status = STATUS_USAGE) {
+int usage_error(const char* message, const char* detail, int status = MOSVIEW_STATUS_USAGE) {
     if (message) std::fprintf(stderr, "mosview: %s%s\n", message, detail ? detail : "");
     std::fputs(USAGE, stderr);
     std::fputs("Try 'mosview --help' for more.\n", stderr);
@@ -117,7 +117,7 @@ int run_interactive(DisplayChoice choice, const char* path, int threads, bool wa
     if (status == 0 && failed) {
         std::fprintf(stderr, "mosview: %s\n", error->c_str());
         // A display that never opened is no display: as on the command line.
-        return could_not_open ? STATUS_USAGE : STATUS_WRITE_FAULT;
+        return could_not_open ? MOSVIEW_STATUS_USAGE : MOSVIEW_STATUS_WRITE_FAULT;
     }
     return status;
 }
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
         DisplayChoice choice = pick_display(asked_display);
         if (const char* problem = display_choice_problem(choice)) {
             std::fprintf(stderr, "mosview: %s\n", problem);
-            return STATUS_USAGE;
+            return MOSVIEW_STATUS_USAGE;
         }
         return run_interactive(choice, path, threads, watch);
     }
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
     int status = run_viewer(&viewer, path, threads, &display);
     if (status == 0 && files.failed) {
         std::fprintf(stderr, "mosview: cannot write %s\n", files.error.c_str());
-        return STATUS_WRITE_FAULT;
+        return MOSVIEW_STATUS_WRITE_FAULT;
     }
     return status;
 }

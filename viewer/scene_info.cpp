@@ -43,7 +43,7 @@ int print_scene_info(const char* path, FILE* out) {
     }
     if (std::fflush(out) != 0 || std::ferror(out)) {
         std::fprintf(stderr, "mosview: cannot write the listing\n");
-        return STATUS_WRITE_FAULT;
+        return MOSVIEW_STATUS_WRITE_FAULT;
     }
-    return check.ok ? 0 : STATUS_BAD_PROGRAM;
+    return check.ok ? 0 : MOSVIEW_STATUS_BAD_PROGRAM;
 }

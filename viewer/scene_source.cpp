@@ -16,9 +16,9 @@ namespace {
 // The compile recurses once a nesting level: it runs on a stack as large as
 // mossel gives it. Gives mossel's status.
 int compile_on_its_stack(const std::vector<uint8_t>& text, std::vector<uint8_t>* out, CompileReport* report) {
-    int status = STATUS_OUT_OF_MEMORY;
+    int status = MOSSEL_STATUS_OUT_OF_MEMORY;
     auto compile = [&] { status = compile_in_memory(text.data(), text.size(), out, nullptr, report); };
-    if (run_on_compile_stack(compile) != 0) return STATUS_OUT_OF_MEMORY;
+    if (run_on_compile_stack(compile) != 0) return MOSSEL_STATUS_OUT_OF_MEMORY;
     return status;
 }
 
@@ -95,7 +95,7 @@ SceneSource load_scene_source(const char* path) {
     }
     CompileReport report;
     int status = compile_on_its_stack(bytes, &source.compiled, &report);
-    if (status != STATUS_COMPILED) {
+    if (status != MOSSEL_STATUS_COMPILED) {
         source.compiled.clear();
         source.message = std::string(path) + ": " + compile_failure(report);
     }

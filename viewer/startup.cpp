@@ -90,7 +90,7 @@ int run_viewer(Viewer* viewer, const char* path, int threads, const Display* dis
         std::fprintf(stderr, "%s\n", refusal_line(path, check).c_str());
         hint_at_description(path, scene);
         dos_close(file);
-        return STATUS_BAD_PROGRAM;
+        return MOSVIEW_STATUS_BAD_PROGRAM;
     }
     hint_at_description(path, scene);
     // Said before any display opens, so that it stays readable.

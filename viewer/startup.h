@@ -14,9 +14,9 @@
 #include "viewer/raster.h"
 
 // Exit statuses of the viewer besides the DOS open errors 2-5.
-inline constexpr int STATUS_USAGE = 1;
-inline constexpr int STATUS_BAD_PROGRAM = 11;  // DOS "invalid format"
-inline constexpr int STATUS_WRITE_FAULT = 29;  // DOS "write fault"
+inline constexpr int MOSVIEW_STATUS_USAGE = 1;
+inline constexpr int MOSVIEW_STATUS_BAD_PROGRAM = 11;  // DOS "invalid format"
+inline constexpr int MOSVIEW_STATUS_WRITE_FAULT = 29;  // DOS "write fault"
 
 // The fixed records of one run, and the threads that help draw its frames.
 struct Viewer {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "mos_version.h"
 #include "platform/extended.h"
 #include "run_program.h"
 #include "scratch_folder.h"
@@ -99,11 +100,10 @@ TEST_F(StartupTest, CommandLineMistakes) {
     ProgramRun help = run_program(MOSVIEW, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--dump-cells"), std::string::npos);
-    // The version names the arithmetic the pictures are computed in.
+    // The version is the project's, and names the arithmetic the pictures are computed in.
     ProgramRun version = run_program(MOSVIEW, {"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_NE(version.out.find(std::string("(") + EXTENDED_ARITHMETIC + " extended arithmetic)"), std::string::npos)
-        << version.out;
+    EXPECT_EQ(version.out, std::string("mosview ") + MOS_VERSION + " (" + EXTENDED_ARITHMETIC + " extended arithmetic)\n");
 }
 
 // Every option the help lists is in the manual page and in bash's completion.

@@ -14,6 +14,7 @@
 #include "platform/display/window_display.h"
 #endif
 #include "platform/extended.h"
+#include "mos_version.h"
 #include "viewer/scene_info.h"
 #include "viewer/startup.h"
 #include "viewer/watch.h"
@@ -165,7 +166,7 @@ int main(int argc, char** argv) {
             if (!parse_count(optarg, 1, 1024, &threads)) return usage_error("--threads takes 1 to 1024, not ", optarg);
             break;
         case 'h': std::fputs(USAGE, stdout); std::fputs(HELP, stdout); return 0;
-        case 'V': std::printf("mosview 1.0.0 (%s extended arithmetic)\n", EXTENDED_ARITHMETIC); return 0;
+        case 'V': std::printf("mosview %s (%s extended arithmetic)\n", MOS_VERSION, EXTENDED_ARITHMETIC); return 0;
         case ':': return usage_error("this option needs a value: ", argv[optind - 1]);
         default: return usage_error("unknown option: ", argv[optind - 1]);
         }

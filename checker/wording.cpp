@@ -3,23 +3,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/escaped_text.h"
+
 namespace {
 
 constexpr size_t SHOWN_BYTES = 40;
 
-void append_visible(std::string& s, uint8_t b) {
-    if (b >= 0x20 && b < 0x7F && b != '\\') {
-        s += static_cast<char>(b);
-    } else {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\x%02X", b);
-        s += hex;
-    }
-}
-
+// The first SHOWN_BYTES of the bytes, cut where a character starts.
 std::string shown_bytes(const uint8_t* bytes, size_t size) {
-    std::string s;
-    for (size_t i = 0; i < size && i < SHOWN_BYTES; ++i) append_visible(s, bytes[i]);
+    size_t shown = size;
+    if (size > SHOWN_BYTES) {
+        shown = SHOWN_BYTES;
+        for (int back = 0; back < 3 && (bytes[shown] & 0xC0) == 0x80; ++back) --shown;
+    }
+    std::string s = escaped_text(std::string_view(reinterpret_cast<const char*>(bytes), shown));
     if (size > SHOWN_BYTES) s += "...";
     return s;
 }

@@ -11,8 +11,8 @@
 // other, "the end of the file" for -1.
 std::string shown_char(int c);
 
-// A key in double quotes, with bytes that are not visible as \xNN and a
-// long one cut short.
+// A key in double quotes, escaped as escaped_text escapes it, and a long
+// one cut short.
 std::string shown_key(const char* text);
 
 // The bytes [at, end) of the description, shown as shown_key shows a key

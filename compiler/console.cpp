@@ -1,22 +1,11 @@
 #include "compiler/console.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
-static void write_all(int fd, const char* text, size_t size) {
-    while (size > 0) {
-        ssize_t done = write(fd, text, size);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        text += done;
-        size -= static_cast<size_t>(done);
-    }
-}
+#include "platform/descriptor_io.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "compiler/input.h"
 #include "compiler/output.h"
 #include "compiler/compile_scene.h"
+#include "platform/descriptor_io.h"
 
 // Gives 0, or the errno of what ran out: memory, or the resources for the
 // compiling thread itself. A fatal end in the description ends the process
@@ -51,12 +52,9 @@ static bool names_the_input(FILE* input, const char* output_name) {
 int load_input(InputStream& in, FILE* input) {
     struct stat st;
     bool regular = fstat(fileno(input), &st) == 0 && S_ISREG(st.st_mode);
-    try {
-        if (regular && st.st_size > 0) in.bytes.reserve(static_cast<size_t>(st.st_size));
-        return stream_load(in, input, regular ? SIZE_MAX : MAX_STREAMED_INPUT);
-    } catch (const std::bad_alloc&) {
-        return ENOMEM;
-    }
+    // Nothing has been read through the stream yet: its descriptor is at
+    // the start.
+    return read_limited(fileno(input), regular ? SIZE_MAX : MAX_STREAMED_INPUT, &in.bytes);
 }
 
 int run_mossel(int argc, char** argv) {

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 struct ReadTrace;
@@ -40,10 +39,5 @@ void stream_step_back(InputStream& in);
 void stream_rewind(InputStream& in);
 
 bool stream_at_end(const InputStream& in);
-
-// Reads everything that is left in `file`, but no more than `limit` bytes.
-// Gives 0, the errno of a failed read, or EFBIG when more than `limit`
-// bytes come.
-int stream_load(InputStream& in, FILE* file, size_t limit);
 
 InputStream stream_from_text(const void* data, size_t size);

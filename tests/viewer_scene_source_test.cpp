@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/escaped_text.h"
 #include "run_program.h"
 #include "viewer/scene_source.h"
 #include "test_support/scene_bytes.h"
@@ -66,7 +67,7 @@ TEST_F(SceneSourceTest, WhatCannotBeDrawnIsSaidInOneLine) {
         // The end of the input reads as the byte 0xFF, as mossel prints it.
         {"\"Material\" 2 { \"Sphere\" 1 (0, 0, 0)", "Expected }, got \\xFF; ABNORMAL TERMINATION"},
         {"\"Sphere\" 1 (0, 0; 0)", "ABNORMAL TERMINATION"},
-        {" \"Material\" 2 \x1b[2J", "Expected {, got \\x1B; ABNORMAL TERMINATION"},
+        {" \"Material\" 2 \x1b[2J", "Expected {, got \\e; ABNORMAL TERMINATION"},
         {deep, "Stack Overflow!"},
     };
     for (const Case& c : cases) {
@@ -78,7 +79,7 @@ TEST_F(SceneSourceTest, WhatCannotBeDrawnIsSaidInOneLine) {
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
         EXPECT_TRUE(source.described);
         EXPECT_TRUE(source.compiled.empty());
-        EXPECT_EQ(readable_line(source.message), path + ": " + c.message);
+        EXPECT_EQ(escaped_text(source.message), path + ": " + c.message);
     }
     SceneSource missing = load_scene_source((dir / "missing").c_str());
     EXPECT_EQ(missing.open_code, 2);

@@ -1,14 +1,15 @@
 #include "viewer/scene_source.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstdint>
-#include <new>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "compiler/compile_memory.h"
 #include "compiler/compile_stack.h"
 #include "compiler/driver.h"
 #include "format/scene_format.h"
+#include "platform/descriptor_io.h"
 #include "platform/dos_file.h"
 
 namespace {
@@ -35,24 +36,14 @@ std::string compile_failure(const CompileReport& report) {
     return said.empty() ? end : said + "; " + end;
 }
 
-} // namespace
-
-std::string readable_line(const std::string& text) {
-    std::string line;
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c == '\n' || c == '\r') {
-            line += ' ';
-        } else if (c >= 0x20 && c < 0x7F) {
-            line += static_cast<char>(c);
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            line += escaped;
-        }
-    }
-    return line;
+// Why a file that opened could not be read whole.
+std::string read_failure(int error) {
+    if (error == EFBIG) return std::string("the scene description ") + INPUT_TOO_LONG_TEXT;
+    if (error == ENOMEM) return "out of memory";
+    return std::string("cannot read: ") + std::strerror(error);
 }
+
+} // namespace
 
 SceneSource load_scene_source(const char* path) {
     SceneSource source;
@@ -65,29 +56,20 @@ SceneSource load_scene_source(const char* path) {
     struct stat file_status;
     bool regular = fstat(file.fd, &file_status) == 0 && S_ISREG(file_status.st_mode);
     const size_t limit = regular ? SIZE_MAX : MAX_STREAMED_INPUT;
+    // A compiled file is read no further than the viewer reads it.
     std::vector<uint8_t> bytes;
-    try {
-        // A compiled file is read no further than the viewer reads it.
-        constexpr size_t PIECE = 1 << 16;
-        for (size_t got = PIECE; got == PIECE;) {
-            size_t at = bytes.size();
-            bytes.resize(at + PIECE);
-            got = dos_read(file, bytes.data() + at, PIECE);
-            bytes.resize(at + got);
-            if (starts_as_compiled_file(bytes.data(), bytes.size())) break;
-            if (bytes.size() > limit) {
-                dos_close(file);
-                source.message = std::string(path) + ": the scene description " + INPUT_TOO_LONG_TEXT;
-                return source;
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        dos_close(file);
-        source.message = std::string(path) + ": out of memory";
-        return source;
-    }
+    int error = read_limited(file.fd, FILE_BUFFER_SIZE, &bytes);
+    if (error == EFBIG && !starts_as_compiled_file(bytes.data(), bytes.size()))
+        error = read_limited(file.fd, limit, &bytes);
     dos_close(file);
     source.described = !starts_as_compiled_file(bytes.data(), bytes.size());
+    // A compiled file that goes on past the buffer was read as far as the
+    // viewer reads it.
+    if (error == EFBIG && !source.described) error = 0;
+    if (error != 0) {
+        source.message = std::string(path) + ": " + read_failure(error);
+        return source;
+    }
     if (!source.described) {
         if (bytes.size() > FILE_BUFFER_SIZE) bytes.resize(FILE_BUFFER_SIZE);
         source.compiled = std::move(bytes);

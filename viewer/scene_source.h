@@ -15,7 +15,3 @@ struct SceneSource {
 
 // Reads the file and, when it is a scene description, compiles it.
 SceneSource load_scene_source(const char* path);
-
-// The compiler's words made fit for one line of a screen: line ends become
-// blanks, and bytes that are not printable ASCII show as \xNN.
-std::string readable_line(const std::string& text);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/escaped_text.h"
 #include "platform/file_watch.h"
 #include "platform/fpu.h"
 #include "platform/keyboard.h"
@@ -45,7 +46,7 @@ int run_watch(Viewer* viewer, const char* path, int threads, const Display* disp
             check = check_program(viewer->scene.file_buffer);
             if (!check.ok) message = refusal_text(source.described ? path + std::string(" compiled") : path, check);
         }
-        display->show_message(display->context, message.empty() ? nullptr : readable_line(message).c_str());
+        display->show_message(display->context, message.empty() ? nullptr : escaped_text(message).c_str());
         int key = message.empty() ? draw_until_key(viewer, check.order_dependent, threads, display, &wake)
                                   : wait_with_message(&viewer->adapter, display, &wake);
         if (key == KEY_ESC) break;

@@ -9,6 +9,8 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include "platform/descriptor_io.h"
+
 #ifndef PROC_SUPER_MAGIC
 #define PROC_SUPER_MAGIC 0x9fa0  // as in linux/magic.h
 #endif
@@ -68,18 +70,11 @@ Route follow_links(const char* path, std::string* target, int* error) {
 // first write that fails is kept for the message, whichever library wrote.
 ssize_t write_through(void* cookie, const char* bytes, size_t size) {
     auto* file = static_cast<AtomicFile*>(cookie);
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = write(file->fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (file->write_error == 0) file->write_error = n < 0 ? errno : EIO;
-            // What the stream takes for a failure: fewer bytes, never -1.
-            return static_cast<ssize_t>(done);
-        }
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
+    int error = write_all(file->fd, bytes, size);
+    if (error == 0) return static_cast<ssize_t>(size);
+    if (file->write_error == 0) file->write_error = error;
+    // What the stream takes for a failure: fewer bytes, never -1.
+    return 0;
 }
 
 int close_through(void* cookie) {

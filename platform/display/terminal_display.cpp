@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/descriptor_io.h"
 #include "platform/display/terminal_session.h"
 
 namespace {
@@ -24,10 +25,10 @@ bool ensure_entered(TerminalDisplay* display) {
 }
 
 void flush(TerminalDisplay* display) {
-    if (!display->out.empty() && !write_all(display->output_fd, display->out.data(), display->out.size()) &&
-        !display->failed) {
+    int error = display->out.empty() ? 0 : write_all(display->output_fd, display->out.data(), display->out.size());
+    if (error != 0 && !display->failed) {
         display->failed = true;
-        display->error = std::string("cannot write to the terminal: ") + std::strerror(errno);
+        display->error = std::string("cannot write to the terminal: ") + std::strerror(error);
     }
     display->out.clear();
 }

@@ -4,11 +4,12 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "platform/descriptor_io.h"
 
 namespace {
 
@@ -29,24 +30,14 @@ volatile sig_atomic_t entered = 0;
 volatile sig_atomic_t redraw_pending = 0;
 
 // Only async-signal-safe calls from here to the handlers' end.
-void write_quietly(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t n = write(fd, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes += n;
-        count -= static_cast<size_t>(n);
-    }
-}
-
 void give_back() {
-    write_quietly(session.output_fd, TERMINAL_LEAVE, sizeof TERMINAL_LEAVE - 1);
+    write_all(session.output_fd, TERMINAL_LEAVE, sizeof TERMINAL_LEAVE - 1);
     tcsetattr(session.input_fd, TCSANOW, &session.saved);
 }
 
 void take_over() {
     tcsetattr(session.input_fd, TCSANOW, &session.raw);
-    write_quietly(session.output_fd, TERMINAL_ENTER, sizeof TERMINAL_ENTER - 1);
+    write_all(session.output_fd, TERMINAL_ENTER, sizeof TERMINAL_ENTER - 1);
 }
 
 void wake() {
@@ -160,21 +151,5 @@ bool terminal_size(int* columns, int* rows) {
     if (ioctl(session.output_fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
     *columns = size.ws_col;
     *rows = size.ws_row;
-    return true;
-}
-
-bool write_all(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t n = write(fd, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
-            pollfd ready{fd, POLLOUT, 0};
-            poll(&ready, 1, -1);
-            continue;
-        }
-        if (n <= 0) return false;
-        bytes += n;
-        count -= static_cast<size_t>(n);
-    }
     return true;
 }

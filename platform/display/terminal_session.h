@@ -29,6 +29,3 @@ bool terminal_take_redraw();
 
 // The terminal's size in cells; false when it cannot be asked.
 bool terminal_size(int* columns, int* rows);
-
-// Writes all the bytes, as one write where the terminal takes them.
-bool write_all(int fd, const char* bytes, size_t count);

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "checker/check_scene.h"
@@ -40,16 +39,9 @@ int check_file(const char* name) {
     if (error != 0) return unreadable(name, error);
 
     SceneCheck result{};
-    bool out_of_memory = false;
-    auto check = [&] {
-        try {
-            result = check_scene(in.bytes.data(), in.bytes.size());
-        } catch (const std::bad_alloc&) {
-            out_of_memory = true;
-        }
-    };
+    auto check = [&] { result = check_scene(in.bytes.data(), in.bytes.size()); };
     if (int shortage = run_on_compile_stack(check); shortage != 0) return unreadable(name, shortage);
-    if (out_of_memory || result.status == MOSSEL_STATUS_OUT_OF_MEMORY) return unreadable(name, ENOMEM);
+    if (result.status == MOSSEL_STATUS_OUT_OF_MEMORY) return unreadable(name, ENOMEM);
     bool errors = false;
     for (const Diagnostic& d : result.diagnostics) {
         std::printf("%s\n", diagnostic_line(name, result.lines, d).c_str());

@@ -10,7 +10,10 @@
 inline constexpr unsigned long COMPILE_STACK_SIZE = 64ul << 20;
 
 // Runs job(arg) on a thread of its own with a stack of COMPILE_STACK_SIZE
-// and waits for it. Gives 0, or the errno of what the thread could not get.
+// and waits for it. Gives 0; ENOMEM when memory ran out, for the thread or
+// in the job (which threw std::bad_alloc); or the errno of what else the
+// thread could not get. The one way every program compiles or checks a
+// whole description.
 int run_on_compile_stack(void (*job)(void*), void* arg);
 
 // The same for any callable: job() on that thread.

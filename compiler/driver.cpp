@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <sys/stat.h>
 
@@ -19,20 +18,17 @@
 // compiling thread itself. A fatal end in the description ends the process
 // here, once the compile has unwound.
 static int compile_on_big_stack(InputStream& in, OutputStream& out) {
-    bool out_of_memory = false;
     std::optional<CompileEnded> end;
     auto compile = [&] {
         try {
             compile_scene(in, out);
         } catch (const CompileEnded& e) {
             end = e;
-        } catch (const std::bad_alloc&) {
-            out_of_memory = true;
         }
     };
-    if (int error = run_on_compile_stack(compile); error != 0) return error;
+    int error = run_on_compile_stack(compile);
     if (end) end_on_console(*end);
-    return out_of_memory ? ENOMEM : 0;
+    return error;
 }
 
 static int report(int error, int status) {

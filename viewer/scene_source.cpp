@@ -14,15 +14,6 @@
 
 namespace {
 
-// The compile recurses once a nesting level: it runs on a stack as large as
-// mossel gives it. Gives mossel's status.
-int compile_on_its_stack(const std::vector<uint8_t>& text, std::vector<uint8_t>* out, CompileReport* report) {
-    int status = MOSSEL_STATUS_OUT_OF_MEMORY;
-    auto compile = [&] { status = compile_in_memory(text.data(), text.size(), out, nullptr, report); };
-    if (run_on_compile_stack(compile) != 0) return MOSSEL_STATUS_OUT_OF_MEMORY;
-    return status;
-}
-
 std::string without_line_end(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
@@ -75,8 +66,12 @@ SceneSource load_scene_source(const char* path) {
         source.compiled = std::move(bytes);
         return source;
     }
+    // The compile recurses once a nesting level: it runs on a stack as
+    // large as mossel gives it.
     CompileReport report;
-    int status = compile_on_its_stack(bytes, &source.compiled, &report);
+    int status = MOSSEL_STATUS_OUT_OF_MEMORY;
+    auto compile = [&] { status = compile_in_memory(bytes.data(), bytes.size(), &source.compiled, nullptr, &report); };
+    if (run_on_compile_stack(compile) != 0) status = MOSSEL_STATUS_OUT_OF_MEMORY;
     if (status != MOSSEL_STATUS_COMPILED) {
         source.compiled.clear();
         source.message = std::string(path) + ": " + compile_failure(report);

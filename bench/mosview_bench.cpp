@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/bench_scenes.h"
+#include "format/instruction.h"
 #include "platform/cga.h"
 #include "platform/fpu.h"
 #include "viewer/loaded_scene.h"
@@ -48,9 +49,13 @@ DistanceEntry field_evaluate(CountingField* f) {
     return field_evaluate(f->state);
 }
 
+// The opcodes one evaluation runs, OP_END included: the checked program
+// has no jumps, so each of its instructions once.
 int ops_per_evaluation(const uint8_t* file) {
     int ops = 1;
-    for (size_t at = HEADER_SIZE; read_u16(file + at) != OP_END; at += opcode_info(read_u16(file + at))->size) ++ops;
+    for (Instruction in = decode_instruction(file, FILE_BUFFER_SIZE, HEADER_SIZE); is_whole(in) && in.word != OP_END;
+         in = decode_instruction(file, FILE_BUFFER_SIZE, in.next))
+        ++ops;
     return ops;
 }
 

@@ -49,9 +49,8 @@ void check_viewer_limits(const std::vector<uint8_t>& compiled, const std::vector
     ProgramCheck check = check_program(buffer);
     if (check.ok) return;
     // A program cut off at the end of the loaded bytes is the file's length, told above.
+    if (check.cut_off) return;
     uint16_t opcode = read_u16(buffer + check.offset);
-    const OpcodeInfo* op = opcode_info(opcode);
-    if (check.offset + 2 > FILE_BUFFER_SIZE || (op && check.offset + op->size > FILE_BUFFER_SIZE)) return;
     const ObjectSpan* s = object_at(spans, check.offset);
     found->push_back({s ? s->at : 0, Severity::warning,
                       "the viewer refuses the compiled file: " + check.problem + " (file byte " +

@@ -28,18 +28,6 @@ std::string format_operands(const uint8_t* at, const char* kinds) {
 
 } // namespace
 
-Instruction decode_instruction(const uint8_t* file, size_t size, size_t offset) {
-    Instruction in{offset, 0, nullptr, false, false};
-    if (offset > size || size - offset < 2) {
-        in.word_cut = true;
-        return in;
-    }
-    in.word = read_u16(file + offset);
-    in.op = opcode_info(in.word);
-    in.operands_cut = in.op && size - offset < in.op->size;
-    return in;
-}
-
 std::string format_float(float value) {
     if (std::isnan(value)) {
         char text[24];
@@ -101,10 +89,10 @@ std::string list_program(const uint8_t* file, size_t size) {
     int values = 0;
     int points = 1;
     for (size_t at = HEADER_SIZE;;) {
-        Instruction in = decode_instruction(file, size, at);
+        const Instruction in = decode_instruction(file, size, at);
         if (in.word_cut) return listing + line(at, "(the bytes end here, without OP_END)\n");
         std::string text = describe(file, size, in);
-        if (!in.op || in.operands_cut) return listing + line(at, text) + "\n";
+        if (!is_whole(in)) return listing + line(at, text) + "\n";
         values += in.op->value_pushes - in.op->value_pops;
         points += in.op->point_change;
         if (text.size() < INSTRUCTION_WIDTH) text.resize(INSTRUCTION_WIDTH, ' ');
@@ -112,6 +100,6 @@ std::string list_program(const uint8_t* file, size_t size) {
         std::snprintf(depths, sizeof depths, " %6d %6d\n", values, points);
         listing += line(at, text) + depths;
         if (in.word == OP_END) return listing;
-        at += in.op->size;
+        at = in.next;
     }
 }

@@ -7,18 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "format/instruction.h"
 #include "format/scene_format.h"
-
-// One instruction as it lies in the first `size` bytes of a file.
-struct Instruction {
-    size_t offset;         // file offset of its opcode word
-    uint16_t word;         // the opcode word; 0 when the word itself is cut off
-    const OpcodeInfo* op;  // null when the word is not an opcode or is cut off
-    bool word_cut;         // the bytes end inside or before the opcode word
-    bool operands_cut;     // the bytes end inside its operands
-};
-
-Instruction decode_instruction(const uint8_t* file, size_t size, size_t offset);
 
 // A float as the shortest text that reads back as the same value ("0.1",
 // "-0", "inf"); a NaN shows its bits, "nan(0x7FC00000)".

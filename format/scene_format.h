@@ -116,8 +116,6 @@ inline constexpr const OpcodeInfo* opcode_info(uint16_t word) {
     return &OPCODE_TABLE[word / 2];
 }
 
-inline constexpr size_t instruction_size(Opcode op) { return OPCODE_TABLE[op / 2].size; }
-
 // Operand offsets from the opcode word.
 inline constexpr size_t SPHERE_RADIUS_AT = 2;
 inline constexpr size_t SPHERE_CENTRE_AT = 6;

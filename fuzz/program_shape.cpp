@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "format/instruction.h"
 #include "format/scene_format.h"
 
 namespace {
@@ -29,11 +30,11 @@ ProgramShape read_program_shape(const uint8_t* file, size_t size) {
     int open_moduli = 0;
     int moduli_seen = 0;
     for (size_t at = HEADER_SIZE;;) {
-        if (at + 2 > size) return refused("no OP_END", at);
-        uint16_t word = read_u16(file + at);
-        const OpcodeInfo* op = opcode_info(word);
-        if (!op) return refused("not an opcode", at);
-        if (at + op->size > size) return refused("operands cut off", at);
+        const Instruction in = decode_instruction(file, size, at);
+        if (in.word_cut) return refused("no OP_END", at);
+        if (!in.op) return refused("not an opcode", at);
+        if (in.operands_cut) return refused("operands cut off", at);
+        const uint16_t word = in.word;
         switch (word) {
         case OP_END: {
             ProgramShape shape;
@@ -46,12 +47,13 @@ ProgramShape read_program_shape(const uint8_t* file, size_t size) {
             return shape;
         }
         case OP_SPHERE:
-        case OP_CUBE:
-            if (at + op->size + 2 > size || read_u16(file + at + op->size) != OP_PUSH)
-                return refused("a solid without OP_PUSH", at);
+        case OP_CUBE: {
+            const Instruction push = decode_instruction(file, size, in.next);
+            if (!is_opcode(push, OP_PUSH)) return refused("a solid without OP_PUSH", at);
             stack.push_back({Item::object, 1, 0});
-            at += op->size + 2;
+            at = push.next;
             continue;
+        }
         case OP_PUSH: return refused("OP_PUSH without a solid", at);
         case OP_MODULUS:
             stack.push_back({Item::modulus, 0, 0});
@@ -84,7 +86,7 @@ ProgramShape read_program_shape(const uint8_t* file, size_t size) {
         }
         default: return refused("unknown opcode", at);
         }
-        at += op->size;
+        at = in.next;
     }
 }
 
@@ -95,17 +97,18 @@ bool is_unfinished_program(const uint8_t* file, size_t size, std::string* proble
         return false;
     }
     for (size_t at = HEADER_SIZE; at < size;) {
-        if (at + 2 > size) {
+        const Instruction in = decode_instruction(file, size, at);
+        if (in.word_cut) {
             *problem = "half an opcode word";
             return false;
         }
-        uint16_t word = read_u16(file + at);
-        const OpcodeInfo* op = opcode_info(word);
-        if (!op || word == OP_END) {
+        if (!in.op || in.word == OP_END) {
             *problem = "OP_END or no opcode at offset " + std::to_string(at);
             return false;
         }
-        at += op->size;
+        // The bytes end inside the last instruction's operands.
+        if (in.operands_cut) break;
+        at = in.next;
     }
     return true;
 }

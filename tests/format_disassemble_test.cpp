@@ -40,6 +40,31 @@ TEST(Disassemble, EachOpcodeWithItsOperands) {
         {std::vector<uint8_t>(27, 0), "(the bytes end at 27, before an opcode word)"},
     };
     for (const Case& c : cases) EXPECT_EQ(format_at(c.file), c.text);
+}
+
+// A loop over a program moves on by `next` alone: past a whole instruction
+// by its size, nowhere from one that is not whole.
+TEST(Disassemble, DecodeGivesTheNextOffset) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        size_t next;  // from offset 26
+        const OpcodeInfo* op;
+    } cases[] = {
+        {"sphere", SceneBytes().sphere(1, {0, 0, 0}).bytes, 44, opcode_info(OP_SPHERE)},
+        {"cube", SceneBytes().cube({1, 1, 1}, {0, 0, 0}).bytes, 52, opcode_info(OP_CUBE)},
+        {"material", SceneBytes().material(3).bytes, 30, opcode_info(OP_MATERIAL)},
+        {"end", SceneBytes().end().bytes, 28, opcode_info(OP_END)},
+        {"not an opcode", SceneBytes().op(11).v({1, 2, 3}).bytes, 26, nullptr},
+        {"operands cut", SceneBytes().op(OP_CUBE).v({1, 2, 3}).bytes, 26, opcode_info(OP_CUBE)},
+        {"word cut", std::vector<uint8_t>(27, 0), 26, nullptr},
+    };
+    for (const Case& c : cases) {
+        const Instruction in = decode_instruction(c.file.data(), c.file.size(), HEADER_SIZE);
+        EXPECT_EQ(in.next, c.next) << c.what;
+        EXPECT_EQ(in.op, c.op) << c.what;
+        EXPECT_EQ(is_whole(in), c.next != HEADER_SIZE) << c.what;
+    }
     // An offset past the bytes altogether is cut off too, not read.
     EXPECT_TRUE(decode_instruction(nullptr, 0, HEADER_SIZE).word_cut);
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "format/instruction.h"
 #include "viewer/vector_math.h"
 
 namespace {
@@ -33,27 +34,17 @@ constexpr Handler FUSED_HANDLER[2][2][3] = {
      {H_WRAPPED_CUBE_PUSH, H_WRAPPED_CUBE_UNION, H_WRAPPED_CUBE_INTERSECTION}},
 };
 
-// The opcode word at a file offset, or -1 past the buffer.
-int word_at(const uint8_t* file, size_t at) { return at + 2 <= FILE_BUFFER_SIZE ? read_u16(file + at) : -1; }
+// The instruction at `at` of the loaded buffer.
+Instruction instruction_at(const uint8_t* file, size_t at) { return decode_instruction(file, FILE_BUFFER_SIZE, at); }
 
-bool is_solid(int word) { return word == OP_SPHERE || word == OP_CUBE; }
+bool is_solid(const Instruction& in) { return is_opcode(in, OP_SPHERE) || is_opcode(in, OP_CUBE); }
 
-// The size of the instruction at `at`, or 0 when it is no instruction or
-// its operands run past the buffer.
-size_t size_at(const uint8_t* file, size_t at) {
-    int word = word_at(file, at);
-    const OpcodeInfo* info = word < 0 ? nullptr : opcode_info(static_cast<uint16_t>(word));
-    if (!info || at + info->size > FILE_BUFFER_SIZE) return 0;
-    return info->size;
-}
-
-// Whether an OP_PUSH after `at` still takes the pending distance of the
+// Whether an OP_PUSH from `in` on still takes the pending distance of the
 // solid before it: one comes before the next solid or OP_END.
-bool pending_used_after(const uint8_t* file, size_t at) {
-    for (size_t size; (size = size_at(file, at)) != 0; at += size) {
-        int word = word_at(file, at);
-        if (word == OP_PUSH) return true;
-        if (word == OP_END || is_solid(word)) return false;
+bool pending_used_from(const uint8_t* file, Instruction in) {
+    for (; is_whole(in); in = instruction_at(file, in.next)) {
+        if (in.word == OP_PUSH) return true;
+        if (in.word == OP_END || is_solid(in)) return false;
     }
     return false;
 }
@@ -63,58 +54,48 @@ bool pending_used_after(const uint8_t* file, size_t at) {
 // leaves the slots as the pair would: slot 4 takes slot 3, the rest are
 // back. An OP_UNION or OP_INTERSECTION right after takes the pushed entry
 // at once. Each fused step thus ends in the very state of its instructions.
-size_t decode_fused(const uint8_t* file, size_t at, Step* step) {
-    size_t solid = at;
-    bool wrapped = false;
-    if (word_at(file, at) == OP_MATERIAL && size_at(file, at) != 0) {
-        wrapped = true;
-        solid = at + instruction_size(OP_MATERIAL);
-    }
-    const int solid_word = word_at(file, solid);
-    if (!is_solid(solid_word) || size_at(file, solid) == 0) return 0;
-    size_t after = solid + size_at(file, solid);
-    if (word_at(file, after) != OP_PUSH) return 0;
-    after += instruction_size(OP_PUSH);
+// Gives the offset after the instructions it takes, or 0 when it takes none.
+size_t decode_fused(const uint8_t* file, const Instruction& first, Step* step) {
+    const bool wrapped = is_opcode(first, OP_MATERIAL);
+    const Instruction solid = wrapped ? instruction_at(file, first.next) : first;
+    if (!is_solid(solid)) return 0;
+    Instruction after = instruction_at(file, solid.next);
+    if (!is_opcode(after, OP_PUSH)) return 0;
+    after = instruction_at(file, after.next);
     if (wrapped) {
-        if (word_at(file, after) != OP_MATERIAL_END) return 0;
-        after += instruction_size(OP_MATERIAL_END);
+        if (!is_opcode(after, OP_MATERIAL_END)) return 0;
+        after = instruction_at(file, after.next);
     }
-    if (pending_used_after(file, after)) return 0;
-    Combine combine = COMBINE_PUSH;
-    if (word_at(file, after) == OP_UNION) {
-        combine = COMBINE_UNION;
-        after += instruction_size(OP_UNION);
-    } else if (word_at(file, after) == OP_INTERSECTION) {
-        combine = COMBINE_INTERSECTION;
-        after += instruction_size(OP_INTERSECTION);
-    }
-    step->handler = FUSED_HANDLER[wrapped][solid_word == OP_CUBE][combine];
-    step->colour = wrapped ? file[at + MATERIAL_COLOUR_AT] : 0;
-    step->at = static_cast<uint16_t>(solid);
-    return after - at;
+    if (pending_used_from(file, after)) return 0;
+    const Combine combine = is_opcode(after, OP_UNION)          ? COMBINE_UNION
+                            : is_opcode(after, OP_INTERSECTION) ? COMBINE_INTERSECTION
+                                                                : COMBINE_PUSH;
+    step->handler = FUSED_HANDLER[wrapped][solid.word == OP_CUBE][combine];
+    step->colour = wrapped ? file[first.offset + MATERIAL_COLOUR_AT] : 0;
+    step->at = static_cast<uint16_t>(solid.offset);
+    return combine == COMBINE_PUSH ? after.offset : after.next;
 }
 
 // The program as steps, up to its OP_END. A file that check_program
 // refuses is never run; were one decoded, it would still end at the first
-// word that is no instruction.
+// word that is no whole instruction.
 void decode_program(const uint8_t* file, Step* code) {
-    size_t at = HEADER_SIZE;
+    Instruction in = instruction_at(file, HEADER_SIZE);
     int n = 0;
     // Every step takes 2 bytes or more, so the end always has its place.
     for (; n < MAX_STEPS; ++n) {
         Step* step = &code[n];
-        if (size_t fused = decode_fused(file, at, step)) {
-            at += fused;
+        if (size_t after = decode_fused(file, in, step)) {
+            in = instruction_at(file, after);
             continue;
         }
-        const size_t size = size_at(file, at);
-        if (size == 0 || word_at(file, at) == OP_END) break;
-        step->handler = static_cast<uint8_t>(word_at(file, at) / 2);
-        step->colour = word_at(file, at) == OP_MATERIAL ? file[at + MATERIAL_COLOUR_AT] : 0;
-        step->at = static_cast<uint16_t>(at);
-        at += size;
+        if (!is_whole(in) || in.word == OP_END) break;
+        step->handler = static_cast<uint8_t>(in.word / 2);
+        step->colour = in.word == OP_MATERIAL ? file[in.offset + MATERIAL_COLOUR_AT] : 0;
+        step->at = static_cast<uint16_t>(in.offset);
+        in = instruction_at(file, in.next);
     }
-    code[n] = Step{H_OP_END, 0, static_cast<uint16_t>(at)};
+    code[n] = Step{H_OP_END, 0, static_cast<uint16_t>(in.offset)};
 }
 
 // The five material slots as the bytes of one register, slot 0 lowest.

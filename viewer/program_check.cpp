@@ -3,12 +3,13 @@
 #include <cstdio>
 
 #include "format/disassemble.h"
+#include "format/instruction.h"
 #include "format/scene_format.h"
 
 namespace {
 
-ProgramCheck refuse(size_t offset, std::string problem) {
-    return ProgramCheck{false, offset, std::move(problem), 0, false};
+ProgramCheck refuse(size_t offset, std::string problem, bool cut_off = false) {
+    return ProgramCheck{false, offset, std::move(problem), cut_off, 0, false};
 }
 
 } // namespace
@@ -20,17 +21,17 @@ ProgramCheck check_program(const uint8_t* file) {
     bool pending = false;
     bool order_dependent = false;
     for (size_t at = HEADER_SIZE;;) {
-        if (at + 2 > FILE_BUFFER_SIZE)
-            return refuse(at, "the program does not reach OP_END within the first 4096 bytes");
-        uint16_t word = read_u16(file + at);
-        const OpcodeInfo* op = opcode_info(word);
+        const Instruction in = decode_instruction(file, FILE_BUFFER_SIZE, at);
+        if (in.word_cut)
+            return refuse(at, "the program does not reach OP_END within the first 4096 bytes", true);
+        const OpcodeInfo* op = in.op;
         if (!op) {
             char text[64];
-            std::snprintf(text, sizeof text, "0x%04X is not an opcode", word);
+            std::snprintf(text, sizeof text, "0x%04X is not an opcode", in.word);
             return refuse(at, text);
         }
-        if (at + op->size > FILE_BUFFER_SIZE)
-            return refuse(at, std::string("the operands of ") + op->name + " run past the first 4096 bytes");
+        if (in.operands_cut)
+            return refuse(at, std::string("the operands of ") + op->name + " run past the first 4096 bytes", true);
         // The instruction in words, where it is refused.
         auto instruction = [&] { return format_instruction(file, FILE_BUFFER_SIZE, at); };
         if (values < op->value_pops) return refuse(at, instruction() + " needs two entries on the value stack");
@@ -40,8 +41,8 @@ ProgramCheck check_program(const uint8_t* file) {
         points += op->point_change;
         if (points > POINT_STACK_CAPACITY) return refuse(at, "more than 4 " + instruction() + " are open");
         if (points < 1) return refuse(at, instruction() + " has no open OP_MODULUS");
-        switch (word) {
-        case OP_END: return ProgramCheck{true, 0, {}, at, order_dependent};
+        switch (in.word) {
+        case OP_END: return ProgramCheck{true, 0, {}, false, at, order_dependent};
         case OP_SPHERE:
         case OP_CUBE: pending = true; break;
         case OP_PUSH:
@@ -57,6 +58,6 @@ ProgramCheck check_program(const uint8_t* file) {
             break;
         default: break;
         }
-        at += op->size;
+        at = in.next;
     }
 }

@@ -12,6 +12,7 @@ struct ProgramCheck {
     bool ok;
     size_t offset;        // file offset of the faulty instruction
     std::string problem;  // what is wrong there
+    bool cut_off;         // refused because the program runs past the loaded buffer
     size_t end_offset;    // file offset of OP_END when ok
     // An OP_MATERIAL_END with no open material brings saved colours from
     // before the evaluation to the surface: rays then depend on the rays

@@ -7,32 +7,60 @@
 
 namespace {
 
+// The fused steps that decode_program makes of a solid and what always goes
+// with it. Columns: name, the solid's opcode, whether OP_MATERIAL ...
+// OP_MATERIAL_END wrap it, and what its entry does after its OP_PUSH: PUSH
+// stays on the value stack, UNION or INTERSECTION combines at once with the
+// entry below. A row is all a fused step needs: its handler index, its
+// place in decoding, its dispatch entry and its body all come from it.
+#define MOS_FUSED(X)                                              \
+    X(SPHERE_PUSH, OP_SPHERE, false, PUSH)                        \
+    X(SPHERE_UNION, OP_SPHERE, false, UNION)                      \
+    X(SPHERE_INTERSECTION, OP_SPHERE, false, INTERSECTION)        \
+    X(CUBE_PUSH, OP_CUBE, false, PUSH)                            \
+    X(CUBE_UNION, OP_CUBE, false, UNION)                          \
+    X(CUBE_INTERSECTION, OP_CUBE, false, INTERSECTION)            \
+    X(WRAPPED_SPHERE_PUSH, OP_SPHERE, true, PUSH)                 \
+    X(WRAPPED_SPHERE_UNION, OP_SPHERE, true, UNION)               \
+    X(WRAPPED_SPHERE_INTERSECTION, OP_SPHERE, true, INTERSECTION) \
+    X(WRAPPED_CUBE_PUSH, OP_CUBE, true, PUSH)                     \
+    X(WRAPPED_CUBE_UNION, OP_CUBE, true, UNION)                   \
+    X(WRAPPED_CUBE_INTERSECTION, OP_CUBE, true, INTERSECTION)
+
 // The dispatch table's entries: first one per opcode, in the order of the
 // opcode list, which puts each at its value / 2 (scene_format.h checks the
-// list for that), then the fused steps that
-// decode_program makes of a solid and what always goes with it.
+// list for that), then the fused steps.
 enum Handler : uint8_t {
 #define MOS_HANDLER_INDEX(name, ...) H_##name,
     MOS_OPCODES(MOS_HANDLER_INDEX)
+    MOS_FUSED(MOS_HANDLER_INDEX)
 #undef MOS_HANDLER_INDEX
-    // solid, OP_PUSH [, OP_UNION or OP_INTERSECTION]
-    H_SPHERE_PUSH, H_SPHERE_UNION, H_SPHERE_INTERSECTION,
-    H_CUBE_PUSH, H_CUBE_UNION, H_CUBE_INTERSECTION,
-    // OP_MATERIAL, solid, OP_PUSH, OP_MATERIAL_END [, OP_UNION or OP_INTERSECTION]
-    H_WRAPPED_SPHERE_PUSH, H_WRAPPED_SPHERE_UNION, H_WRAPPED_SPHERE_INTERSECTION,
-    H_WRAPPED_CUBE_PUSH, H_WRAPPED_CUBE_UNION, H_WRAPPED_CUBE_INTERSECTION,
     HANDLER_COUNT
 };
 
 // What a fused step does with the solid's entry after its OP_PUSH.
 enum Combine : uint8_t { COMBINE_PUSH, COMBINE_UNION, COMBINE_INTERSECTION };
 
-// The fused step by [wrapped in its material][solid: sphere, cube][combine].
-constexpr Handler FUSED_HANDLER[2][2][3] = {
-    {{H_SPHERE_PUSH, H_SPHERE_UNION, H_SPHERE_INTERSECTION}, {H_CUBE_PUSH, H_CUBE_UNION, H_CUBE_INTERSECTION}},
-    {{H_WRAPPED_SPHERE_PUSH, H_WRAPPED_SPHERE_UNION, H_WRAPPED_SPHERE_INTERSECTION},
-     {H_WRAPPED_CUBE_PUSH, H_WRAPPED_CUBE_UNION, H_WRAPPED_CUBE_INTERSECTION}},
+struct FusedStep {
+    Handler handler;
+    uint16_t solid;
+    bool wrapped;
+    Combine combine;
 };
+
+constexpr FusedStep FUSED_STEPS[] = {
+#define MOS_FUSED_STEP(name, solid, wrapped, combine) {H_##name, solid, wrapped, COMBINE_##combine},
+    MOS_FUSED(MOS_FUSED_STEP)
+#undef MOS_FUSED_STEP
+};
+
+// The fused step of the list for a solid as it is wrapped and combined, or
+// null when the list has none: its instructions then run one by one.
+const FusedStep* fused_step(uint16_t solid, bool wrapped, Combine combine) {
+    for (const FusedStep& f : FUSED_STEPS)
+        if (f.solid == solid && f.wrapped == wrapped && f.combine == combine) return &f;
+    return nullptr;
+}
 
 // The instruction at `at` of the loaded buffer.
 Instruction instruction_at(const uint8_t* file, size_t at) { return decode_instruction(file, FILE_BUFFER_SIZE, at); }
@@ -70,7 +98,9 @@ size_t decode_fused(const uint8_t* file, const Instruction& first, Step* step) {
     const Combine combine = is_opcode(after, OP_UNION)          ? COMBINE_UNION
                             : is_opcode(after, OP_INTERSECTION) ? COMBINE_INTERSECTION
                                                                 : COMBINE_PUSH;
-    step->handler = FUSED_HANDLER[wrapped][solid.word == OP_CUBE][combine];
+    const FusedStep* fused = fused_step(solid.word, wrapped, combine);
+    if (!fused) return 0;
+    step->handler = fused->handler;
     step->colour = wrapped ? file[first.offset + MATERIAL_COLOUR_AT] : 0;
     step->at = static_cast<uint16_t>(solid.offset);
     return combine == COMBINE_PUSH ? after.offset : after.next;
@@ -125,6 +155,14 @@ inline Extended cube_at(const uint8_t* op, const Vec3* point) {
     return box_distance(XVec3{p.x - centre.x, p.y - centre.y, p.z - centre.z}, read_vec3(op + CUBE_HALF_SIZE_AT));
 }
 
+// The distance of either solid, by its opcode.
+template <uint16_t SOLID>
+inline Extended solid_at(const uint8_t* op, const Vec3* point) {
+    static_assert(SOLID == OP_SPHERE || SOLID == OP_CUBE, "a solid");
+    if constexpr (SOLID == OP_SPHERE) return sphere_at(op, point);
+    else return cube_at(op, point);
+}
+
 } // namespace
 
 void eval_state_init(EvalState* state, const uint8_t* file_buffer) {
@@ -142,10 +180,9 @@ DistanceEntry evaluate_scene(EvalState* s) {
 #define MOS_DISPATCH_ENTRY(name, ...) &&handler_##name,
         MOS_OPCODES(MOS_DISPATCH_ENTRY)
 #undef MOS_DISPATCH_ENTRY
-        &&sphere_push, &&sphere_union, &&sphere_intersection,
-        &&cube_push, &&cube_union, &&cube_intersection,
-        &&wrapped_sphere_push, &&wrapped_sphere_union, &&wrapped_sphere_intersection,
-        &&wrapped_cube_push, &&wrapped_cube_union, &&wrapped_cube_intersection,
+#define MOS_FUSED_ENTRY(name, ...) &&fused_##name,
+        MOS_FUSED(MOS_FUSED_ENTRY)
+#undef MOS_FUSED_ENTRY
     };
     static_assert(sizeof DISPATCH / sizeof DISPATCH[0] == HANDLER_COUNT, "one entry a handler");
     const uint8_t* const file = s->file;
@@ -156,21 +193,21 @@ DistanceEntry evaluate_scene(EvalState* s) {
     Extended pending = EXT_ZERO;  // every OP_PUSH follows a solid (check_program)
 
 #define MOS_NEXT() goto* DISPATCH[(++step)->handler]
-// A solid's step: the entry it pushes, then what it does with it.
-#define MOS_SOLID(label, distance_of, wrapped, combine)                                                   \
-    label : {                                                                                              \
+// A fused step: the solid's entry, then what it does with it.
+#define MOS_FUSED_BODY(name, solid, wrapped, combine)                                                      \
+    fused_##name : {                                                                                       \
         const DistanceEntry entry{(wrapped) ? step->colour : static_cast<uint8_t>(slots),                 \
-                                  static_cast<float>(distance_of(file + step->at, point))};                \
+                                  static_cast<float>(solid_at<solid>(file + step->at, point))};            \
         if (wrapped) slots = slots_enter_leave(slots);                                                     \
-        combine;                                                                                           \
+        MOS_COMBINE_##combine;                                                                             \
         MOS_NEXT();                                                                                        \
     }
-#define MOS_PUSH *next++ = entry
+#define MOS_COMBINE_PUSH *next++ = entry
 // Ties and NaNs keep the entry pushed first.
-#define MOS_UNION                                                                                          \
+#define MOS_COMBINE_UNION                                                                                  \
     if (next[-1].distance > entry.distance) next[-1] = entry
 // Ties and NaNs give the entry pushed second.
-#define MOS_INTERSECTION                                                                                   \
+#define MOS_COMBINE_INTERSECTION                                                                           \
     if (!(next[-1].distance > entry.distance)) next[-1] = entry
 
     goto* DISPATCH[step->handler];
@@ -193,12 +230,12 @@ handler_OP_MODULUS_END:
     MOS_NEXT();
 handler_OP_UNION : {
     const DistanceEntry entry = *--next;
-    MOS_UNION;
+    MOS_COMBINE_UNION;
     MOS_NEXT();
 }
 handler_OP_INTERSECTION : {
     const DistanceEntry entry = *--next;
-    MOS_INTERSECTION;
+    MOS_COMBINE_INTERSECTION;
     MOS_NEXT();
 }
 handler_OP_MATERIAL:
@@ -208,24 +245,13 @@ handler_OP_MATERIAL_END:
     slots = slots_leave(slots);
     MOS_NEXT();
 
-    MOS_SOLID(sphere_push, sphere_at, false, MOS_PUSH)
-    MOS_SOLID(sphere_union, sphere_at, false, MOS_UNION)
-    MOS_SOLID(sphere_intersection, sphere_at, false, MOS_INTERSECTION)
-    MOS_SOLID(cube_push, cube_at, false, MOS_PUSH)
-    MOS_SOLID(cube_union, cube_at, false, MOS_UNION)
-    MOS_SOLID(cube_intersection, cube_at, false, MOS_INTERSECTION)
-    MOS_SOLID(wrapped_sphere_push, sphere_at, true, MOS_PUSH)
-    MOS_SOLID(wrapped_sphere_union, sphere_at, true, MOS_UNION)
-    MOS_SOLID(wrapped_sphere_intersection, sphere_at, true, MOS_INTERSECTION)
-    MOS_SOLID(wrapped_cube_push, cube_at, true, MOS_PUSH)
-    MOS_SOLID(wrapped_cube_union, cube_at, true, MOS_UNION)
-    MOS_SOLID(wrapped_cube_intersection, cube_at, true, MOS_INTERSECTION)
+    MOS_FUSED(MOS_FUSED_BODY)
 
 #undef MOS_NEXT
-#undef MOS_SOLID
-#undef MOS_PUSH
-#undef MOS_UNION
-#undef MOS_INTERSECTION
+#undef MOS_FUSED_BODY
+#undef MOS_COMBINE_PUSH
+#undef MOS_COMBINE_UNION
+#undef MOS_COMBINE_INTERSECTION
 
 handler_OP_END:
     // The tops of both stacks lived in registers: a program that ends with

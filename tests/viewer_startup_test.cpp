@@ -106,12 +106,11 @@ TEST_F(StartupTest, CommandLineMistakes) {
     EXPECT_EQ(version.out, std::string("mosview ") + MOS_VERSION + " (" + EXTENDED_ARITHMETIC + " extended arithmetic)\n");
 }
 
-// Every option the help lists is in the manual page and in bash's completion.
-TEST_F(StartupTest, ManualAndCompletionKnowEveryOption) {
+// Every option the help lists is in the manual page (and offered by each
+// shell's completion: tests/completion).
+TEST_F(StartupTest, ManualKnowsEveryOption) {
     std::string manual = read_file(MOS_SOURCE_DIR "/docs/man/mosview.1");
-    std::string completion = read_file(MOS_SOURCE_DIR "/docs/completion/mosview");
     ASSERT_FALSE(manual.empty());
-    ASSERT_FALSE(completion.empty());
     std::string help = run_program(MOSVIEW, {"--help"}).out;
     int options = 0;
     for (size_t at = help.find("  --"); at != std::string::npos; at = help.find("  --", at + 1)) {
@@ -119,7 +118,6 @@ TEST_F(StartupTest, ManualAndCompletionKnowEveryOption) {
         std::string in_roff;
         for (char c : name) in_roff += c == '-' ? std::string("\\-") : std::string(1, c);
         EXPECT_NE(manual.find(in_roff), std::string::npos) << name << " is not in mosview.1";
-        EXPECT_NE(completion.find(name), std::string::npos) << name << " is not completed";
         ++options;
     }
     EXPECT_GE(options, 8);

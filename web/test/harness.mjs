@@ -200,6 +200,9 @@ export function pictureDifference(expected, actual) {
 
 // ---- driving the page ----
 
+// What takes the keyboard's text in the page.
+export const EDITOR = '#scene';
+
 // A new page at `url`, once its first picture is drawn; the errors its
 // scripts throw collect in page.errors.
 export async function openPage(browser, url) {

@@ -1,12 +1,13 @@
 // How long the example scenes take to appear in the browser after a
 // keystroke: from the key's input event to the last row on the canvas, on
-// one drawing worker and on as many as the browser offers. Prints the
-// figures; asserts nothing.
+// one drawing worker and on as many as the browser offers; and how long a
+// keystroke in a long description holds the page up, from the key to the
+// next frame painted. Prints the figures; asserts nothing.
 //
 //   node build/wasm/playground/test/timing.mjs [runs]
 //
 // With --screenshot FILE it also saves the page as it first opens.
-import { SKIPPED, settings, missing, browserDriver, serve, launch, openPage, drawnAfter } from './harness.mjs';
+import { SKIPPED, EDITOR, settings, missing, browserDriver, serve, launch, openPage, drawnAfter } from './harness.mjs';
 
 const args = process.argv.slice(2);
 const shotAt = args.indexOf('--screenshot');
@@ -31,7 +32,7 @@ async function timeExample(name, workers) {
   if (screenshot && workers !== 1 && name === 'lattice') await page.screenshot({ path: screenshot });
   const count = await page.evaluate(() => window.playground.workers);
   if (await page.inputValue('#examples') !== name) await drawnAfter(page, () => page.selectOption('#examples', name));
-  await page.focus('#scene');
+  await page.focus(EDITOR);
   await page.keyboard.press('End');
   const times = [], parts = [];
   // The first few frames teach the engine the hot code; they are not counted.
@@ -51,6 +52,45 @@ async function timeExample(name, workers) {
   };
 }
 
+// A description of `megabytes` MB: the sphere example followed by blank
+// lines, so that the picture stays cheap while the text is long.
+function longDescription(megabytes) {
+  const line = ' '.repeat(63) + '\n';
+  return '"Camera Position" (0, 0, 3)\n"Background" 1\n"Material" 2 { "Sphere" 1 (0, 0, 0) }\n'
+    + line.repeat(Math.ceil((megabytes << 20) / line.length));
+}
+
+// From each of a few keystrokes at the end of a long description to the
+// frame painted after it: the editor's, the compile's and the address's
+// work on the page's own thread.
+async function timeLongKeys(megabytes, keys) {
+  const page = await openPage(browser, server.url);
+  await page.setInputFiles('#file', { name: 'long.scene', mimeType: 'text/plain',
+    buffer: Buffer.from(longDescription(megabytes)) });
+  await page.waitForFunction((size) => window.playground.stats.compiled.length >= size, megabytes << 20,
+    { timeout: 120000 });
+  await page.focus(EDITOR);
+  await page.keyboard.press('Control+End');
+  await page.evaluate(() => {
+    window.keyTimes = [];
+    document.addEventListener('keydown', (event) => {
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => window.keyTimes.push(performance.now() - event.timeStamp);
+        channel.port2.postMessage(0);
+      });
+    }, true);
+  });
+  for (let i = 0; i < keys; i++) {
+    await page.waitForTimeout(400);
+    await page.keyboard.type(i % 2 ? ' ' : 'x');
+    await page.waitForFunction((n) => window.keyTimes.length > n, i, { timeout: 120000 });
+  }
+  const times = await page.evaluate(() => window.keyTimes);
+  await page.close();
+  return times;
+}
+
 const examples = (await (await fetch(server.url + 'examples/index.json')).json());
 console.log(`keystroke to last row, ms (median / min / max of ${runs})`);
 for (const name of examples) {
@@ -59,6 +99,11 @@ for (const name of examples) {
   const figure = (t) => `${t.median.toFixed(1)} / ${t.min.toFixed(1)} / ${t.max.toFixed(1)}`;
   console.log(`${name.padEnd(12)} 1 worker: ${figure(one).padEnd(22)} ${all.count} workers: ${figure(all)}`);
   if (process.env.MOS_TIMING_PARTS) console.log('   compile / first row / rest', one.parts.map((p) => p.toFixed(1)), all.parts.map((p) => p.toFixed(1)));
+}
+console.log('a keystroke in a long description to the next frame, ms (median / min / max of 5)');
+for (const megabytes of [1, 10]) {
+  const times = await timeLongKeys(megabytes, 5);
+  console.log(`${String(megabytes).padStart(2)} MB         ${median(times).toFixed(1)} / ${Math.min(...times).toFixed(1)} / ${Math.max(...times).toFixed(1)}`);
 }
 await browser.close();
 await server.close();

@@ -1,54 +1,115 @@
-// The scene editor: a text area with line numbers, which marks the line and
-// the character where the compiler stopped.
+// The scene editor: CodeMirror, with line numbers, a gutter of findings
+// and their wavy underlines, the message of each under the pointer, and
+// each finding's fix as a button.
+import {
+  Annotation, EditorSelection, EditorState, EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutter,
+  highlightSpecialChars, keymap, lineNumbers, defaultKeymap, history, historyKeymap, forEachDiagnostic, lintGutter,
+  lintKeymap, setDiagnostics,
+} from './codemirror.mjs';
 
-export function makeEditor(textarea, gutter) {
-  const editor = { textarea, gutter, lines: 0, stopLine: 0 };
-  textarea.addEventListener('scroll', () => { gutter.scrollTop = textarea.scrollTop; });
-  textarea.addEventListener('input', () => numberLines(editor));
-  numberLines(editor);
-  return editor;
+// Marks the replacing of the whole text by the page (an example, a file,
+// a link), which is not an edit of the user's.
+const opening = Annotation.define();
+
+const theme = EditorView.theme({
+  '&': { height: '100%', color: 'var(--text)', backgroundColor: '#111' },
+  '.cm-scroller': { fontFamily: 'var(--font)', lineHeight: '1.45' },
+  '.cm-content': { caretColor: 'var(--accent)' },
+  '.cm-cursor, .cm-dropCursor': { borderLeftColor: 'var(--accent)' },
+  '&.cm-focused .cm-selectionBackground, .cm-selectionBackground, ::selection': { backgroundColor: '#264f78' },
+  '.cm-activeLine': { backgroundColor: '#1a1a1a' },
+  '.cm-gutters': { backgroundColor: '#181818', color: 'var(--dim)', border: 'none' },
+  '.cm-activeLineGutter': { backgroundColor: '#222' },
+  '.cm-tooltip': { backgroundColor: 'var(--panel)', color: 'var(--text)', border: '1px solid #555' },
+  '.cm-diagnostic': { fontFamily: 'var(--font)', whiteSpace: 'pre-wrap' },
+  '.cm-diagnosticAction': { font: 'inherit', backgroundColor: '#335', border: '1px solid #558' },
+}, { dark: true });
+
+// An editor in `parent`; onEdit(update) is called after each change the
+// user makes to the text.
+export function makeEditor(parent, onEdit) {
+  const view = new EditorView({
+    parent,
+    state: EditorState.create({
+      extensions: [
+        lineNumbers(), highlightActiveLineGutter(), highlightSpecialChars(), history(), drawSelection(),
+        highlightActiveLine(), lintGutter(), theme,
+        EditorState.tabSize.of(4),
+        keymap.of([...defaultKeymap, ...historyKeymap, ...lintKeymap]),
+        EditorView.contentAttributes.of({ 'aria-label': 'Scene description', spellcheck: 'false' }),
+        EditorView.updateListener.of((update) => {
+          if (update.docChanged && !update.transactions.some((t) => t.annotation(opening))) onEdit(update);
+        }),
+      ],
+    }),
+  });
+  return { view };
 }
 
-function numberLines(editor) {
-  const lines = editor.textarea.value.split('\n').length;
-  if (lines === editor.lines) return;
-  editor.lines = lines;
-  renderGutter(editor);
-}
-
-function renderGutter(editor) {
-  const parts = [];
-  for (let n = 1; n <= editor.lines; n++) {
-    parts.push(n === editor.stopLine ? `<span class="stop">${n}</span>` : String(n));
-  }
-  // One line more than the text, so that the last line scrolls as far.
-  editor.gutter.innerHTML = parts.join('\n') + '\n ';
-  editor.gutter.scrollTop = editor.textarea.scrollTop;
-}
-
+// Replaces the whole text, as the page opens a scene.
 export function setText(editor, text) {
-  editor.textarea.value = text;
-  editor.stopLine = 0;
-  editor.lines = 0;
-  numberLines(editor);
-  editor.textarea.scrollTop = 0;
+  const view = editor.view;
+  view.dispatch({
+    changes: { from: 0, to: view.state.doc.length, insert: text },
+    selection: EditorSelection.cursor(0),
+    annotations: opening.of(true),
+    scrollIntoView: true,
+  });
 }
 
 export function text(editor) {
-  return editor.textarea.value;
+  return editor.view.state.doc.toString();
 }
 
-// Marks `line` in the gutter and selects the character at `index` of the
-// text (its end when there is none), without taking the focus.
-export function showStop(editor, line, index) {
-  editor.stopLine = line;
-  renderGutter(editor);
-  const end = Math.min(index + 1, editor.textarea.value.length);
-  if (document.activeElement !== editor.textarea) editor.textarea.setSelectionRange(index, end);
+// The editor's findings: each { from, to, severity, message, fix } with
+// `from` and `to` positions in the text and `fix`, where there is one,
+// { from, to, insert }.
+export function showFindings(editor, findings) {
+  const diagnostics = findings.map((f) => ({
+    from: f.from,
+    to: f.to,
+    severity: f.severity,
+    message: f.message,
+    finding: f,
+    actions: f.fix ? [{ name: fixName(f.fix), apply: (view, from) => applyFix(view, f, from) }] : [],
+  }));
+  editor.view.dispatch(setDiagnostics(editor.view.state, diagnostics));
 }
 
-export function clearStop(editor) {
-  if (editor.stopLine === 0) return;
-  editor.stopLine = 0;
-  renderGutter(editor);
+// The fix's words on its button.
+export function fixName(fix) {
+  return fix.insert === '' ? 'Fix: remove' : `Fix: ${fix.insert.trim() || 'insert'}`;
+}
+
+// Applies a finding's fix where the finding now is: edits made since the
+// finding came in have moved it with its text.
+function applyFix(view, finding, from) {
+  const shift = from - finding.from;
+  view.dispatch({
+    changes: { from: finding.fix.from + shift, to: finding.fix.to + shift, insert: finding.fix.insert },
+    userEvent: 'input.fix',
+  });
+}
+
+// Where a finding shown by showFindings is now in the text.
+function placeOf(editor, finding) {
+  let place = null;
+  forEachDiagnostic(editor.view.state, (d, from, to) => {
+    if (d.finding === finding) place = { from, to };
+  });
+  return place;
+}
+
+// Puts the cursor on a finding's range and the focus in the editor.
+export function selectFinding(editor, finding) {
+  const place = placeOf(editor, finding);
+  if (!place) return;
+  editor.view.dispatch({ selection: EditorSelection.range(place.from, place.to), scrollIntoView: true });
+  editor.view.focus();
+}
+
+// Applies a finding's fix, as its button in the tooltip does.
+export function fixFinding(editor, finding) {
+  const place = placeOf(editor, finding);
+  if (place && finding.fix) applyFix(editor.view, finding, place.from);
 }

@@ -5,7 +5,7 @@ import {
   compileModule, instantiate, startsAsCompiled, compileScene, loadScene, putRow, videoMemory, putVideoMemory,
 } from './module.mjs';
 import { startWorkers, draw } from './drawing.mjs';
-import { makeEditor, setText, text, showStop, clearStop } from './editor.mjs';
+import { makeEditor, setText, text, showFindings } from './editor.mjs';
 import { makePicture, paint, paintSoon, pngBlob } from './picture.mjs';
 import { sceneFromFragment, fragmentForScene } from './share.mjs';
 import { download, readDroppedFile } from './files.mjs';
@@ -24,7 +24,10 @@ const page = {
   // editor shows them decoded, and they are what is compiled and shared
   // until the text is edited.
   source: new Uint8Array(0),
+  // What the page's files are named after: the file or the example opened,
+  // or "scene" for a text of the user's own (a link, an example edited).
   name: 'scene',
+  example: '',         // the example the editor holds unedited, if any
   compiled: null,      // { bytes, name }: what "Download compiled file" gives
   compiler: null,      // an instance for compiling, remade after a stack overflow
   screen: null,        // the instance whose adapter the canvas shows
@@ -57,6 +60,13 @@ function setNote(words) {
   $('note').textContent = words;
 }
 
+// The page's own word on what it was given (a link it cannot read), which
+// stays until something else is opened.
+function setNotice(words) {
+  $('notice').textContent = words;
+  $('notice').hidden = !words;
+}
+
 // ---- compiling and drawing ----
 
 function compileSource() {
@@ -87,6 +97,7 @@ function runSource() {
   if (!result) {
     setStatus('not compiled: nested deeper than this browser\'s stack allows', true);
     setMessages('');
+    showFindings(page.editor, []);
     noCompiledFile();
     return;
   }
@@ -95,11 +106,14 @@ function runSource() {
   if (result.status !== 0) {
     const at = positionAt(page.source, result.stoppedAt);
     setStatus(`mossel ended with status ${result.status}; it stopped at line ${at.line}, column ${at.column}`, true);
-    showStop(page.editor, at.line, at.index);
+    showFindings(page.editor, [{
+      from: at.index, to: Math.min(at.index + 1, page.editor.view.state.doc.length), severity: 'error',
+      message: words.trim(), line: at.line, column: at.column,
+    }]);
     noCompiledFile();
     return;
   }
-  clearStop(page.editor);
+  showFindings(page.editor, []);
   setStatus(`compiled: ${result.compiled.length} bytes`, false);
   page.compiled = { bytes: result.compiled, name: page.name + '.mos' };
   $('download-compiled').disabled = false;
@@ -149,18 +163,32 @@ function receiveRow(row, cells) {
 
 // ---- the editor ----
 
-function edited(event) {
+// The example menu shows the example the editor holds, or that the text is
+// the user's own.
+function showExample(name) {
+  page.example = name;
+  $('examples').value = name;
+}
+
+function edited() {
   page.source = utf8.encode(text(page.editor));
-  page.stats.editAt = event.timeStamp;
+  page.stats.editAt = performance.now();
+  if (page.example) {
+    page.name = 'scene';
+    showExample('');
+  }
   clearTimeout(page.timer);
-  if (performance.now() - page.lastRun >= SETTLE_MS) runSource();
+  // Not within the editor's update, which the findings are dispatched to.
+  if (performance.now() - page.lastRun >= SETTLE_MS) queueMicrotask(runSource);
   else page.timer = setTimeout(runSource, SETTLE_MS);
 }
 
 // Shows a scene description and draws it at once.
-function openSource(bytes, name) {
+function openSource(bytes, name, example = '') {
   page.source = bytes;
   page.name = name;
+  showExample(example);
+  setNotice('');
   setText(page.editor, decoder.decode(bytes));
   clearTimeout(page.timer);
   runSource();
@@ -175,9 +203,10 @@ function openCompiled(bytes, name) {
   history.replaceState(null, '', location.pathname + location.search);
   page.name = baseName(name);
   page.compiled = { bytes, name };
+  setNotice('');
   $('download-compiled').disabled = false;
   setMessages('');
-  clearStop(page.editor);
+  showFindings(page.editor, []);
   const drawn = show(bytes, name, name);
   setStatus(`compiled scene file ${name}: ${bytes.length} bytes, ${drawn ? 'drawn as it is' : 'refused by the viewer'}`,
     !drawn);
@@ -188,28 +217,31 @@ function openFile(bytes, name) {
   else openSource(bytes, baseName(name));
 }
 
+const brokenLink = (scene) => `This link is broken: ${scene.error}.`;
+
+// Opens the scene of a link the address is given; one that cannot be
+// decoded is said to be broken, and the editor keeps its text.
 function openFragment() {
-  const bytes = sceneFromFragment(location.hash);
-  if (bytes === undefined) return false;
-  if (bytes === null) {
-    setStatus('the link\'s scene is not base64url', true);
-    return true;
-  }
-  openSource(bytes, 'scene');
-  return true;
+  const scene = sceneFromFragment(location.hash);
+  if (scene?.error) setNotice(brokenLink(scene));
+  else if (scene) openSource(scene.bytes, 'scene');
 }
 
 // ---- menus and buttons ----
+
+async function openExample(name) {
+  const scene = await fetch(`examples/${name}.scene`);
+  openSource(new Uint8Array(await scene.arrayBuffer()), name, name);
+}
 
 async function listExamples() {
   const response = await fetch('examples/index.json');
   const names = response.ok ? await response.json() : [];
   const menu = $('examples');
   for (const name of names) menu.add(new Option(name, name));
-  menu.addEventListener('change', async () => {
-    if (!menu.value) return;
-    const scene = await fetch(`examples/${menu.value}.scene`);
-    openSource(new Uint8Array(await scene.arrayBuffer()), menu.value);
+  menu.addEventListener('change', () => {
+    if (menu.value) openExample(menu.value);
+    else menu.value = page.example;  // the user's own text is kept, not chosen
   });
   return names;
 }
@@ -260,19 +292,23 @@ async function start() {
   page.wasmModule = await compileModule();
   [page.compiler, page.screen] = await Promise.all([instantiate(page.wasmModule), instantiate(page.wasmModule)]);
   page.pool = await startWorkers(page.wasmModule, workers, receiveRow);
-  page.editor = makeEditor($('scene'), $('gutter'));
+  page.editor = makeEditor($('editor'), edited);
   page.picture = makePicture($('picture'), page.screen);
-  $('scene').addEventListener('input', edited);
   wireButtons();
   window.playground = {
     stats: page.stats,
     workers: page.pool.workers.length,
     phase: () => page.picture.phase,
+    text: () => text(page.editor),
   };
   const examples = await listExamples();
-  if (!openFragment() && examples.length) {
-    $('examples').value = examples[0];
-    $('examples').dispatchEvent(new Event('change'));
+  // A broken link starts the page with the first example, and says so.
+  const scene = sceneFromFragment(location.hash);
+  if (scene && !scene.error) {
+    openSource(scene.bytes, 'scene');
+  } else if (examples.length) {
+    await openExample(examples[0]);
+    if (scene) setNotice(`${brokenLink(scene)} The first example is shown instead.`);
   }
 }
 

@@ -24,11 +24,9 @@ export function settings() {
   };
 }
 
-// The packages package-lock.json fixes, installed beside this file; then
-// playwright-core's chromium.
+// playwright-core's chromium, from the packages the build installed from
+// web/package-lock.json beside this folder.
 export async function browserDriver() {
-  const install = spawnSync('npm', ['ci', '--no-audit', '--no-fund', '--prefer-offline'], { cwd: here, stdio: 'inherit' });
-  if (install.status !== 0) throw new Error(`npm ci in ${here} failed`);
   return (await import('playwright-core')).chromium;
 }
 
@@ -201,7 +199,7 @@ export function pictureDifference(expected, actual) {
 // ---- driving the page ----
 
 // What takes the keyboard's text in the page.
-export const EDITOR = '#scene';
+export const EDITOR = '.cm-content';
 
 // A new page at `url`, once its first picture is drawn; the errors its
 // scripts throw collect in page.errors.

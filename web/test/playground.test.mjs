@@ -11,8 +11,8 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 
 import {
-  SKIPPED, settings, missing, browserDriver, serve, launch, nativeCompile, nativeView, cellsToRgb, pictureDifference,
-  openPage as openPageAt, drawings, drawnAfter,
+  SKIPPED, EDITOR, settings, missing, browserDriver, serve, launch, nativeCompile, nativeView, cellsToRgb,
+  pictureDifference, openPage as openPageAt, drawings, drawnAfter,
 } from './harness.mjs';
 
 const where = settings();
@@ -42,7 +42,7 @@ const openPage = (address = '') => openPageAt(browser, server.url + address);
 // or drawn as well. Text of several lines comes as several input events,
 // the first of them with part of it.
 async function edit(page, text, until = 'compiled') {
-  await page.fill('#scene', text);
+  await page.fill(EDITOR, text);
   await page.waitForFunction(([t, what]) => window.playground.stats[what] === t, [text, until], { timeout: 30000 });
 }
 
@@ -58,6 +58,9 @@ function canvasPicture(page) {
 
 const text = (page, id) => page.evaluate((name) => document.getElementById(name).textContent, id);
 
+// The editor's whole text.
+const editorText = (page) => page.evaluate(() => window.playground.text());
+
 // Native mossel and mosview on a description: the compiled file and its cells.
 function native(description) {
   const compiled = nativeCompile(where, description);
@@ -66,6 +69,13 @@ function native(description) {
   assert.equal(view.status, 0, `native mosview: ${view.stderr}`);
   return { compiled: compiled.compiled, cells: view.output };
 }
+
+// The line of the editor's first error mark: its wavy underline, or the
+// mark of an empty range (the end of the text).
+const errorLine = (page) => page.evaluate(() => {
+  const mark = document.querySelector('.cm-lintRange-error, .cm-lintPoint-error');
+  return mark && [...document.querySelectorAll('.cm-line')].indexOf(mark.closest('.cm-line')) + 1;
+});
 
 async function assertShows(page, expected, what) {
   const blinkOn = (expected.compiled[0] & 1) === 1;
@@ -130,7 +140,7 @@ test('a shared link opens the page with its scene drawn at once', async () => {
   const [what, description] = SCENES[0];
   const page = await openPage('#scene=' + base64url(description));
   await assertShows(page, native(description), what);
-  assert.equal(Buffer.from(await page.inputValue('#scene')).toString(), Buffer.from(description).toString());
+  assert.equal(await editorText(page), Buffer.from(description).toString());
   await page.close();
 });
 
@@ -153,8 +163,8 @@ test('an edit redraws the picture and the link follows the text', async () => {
   await assertShows(page, native(SCENES[3][1]), 'the second scene');
   // A keystroke on its own redraws too.
   await drawnAfter(page, async () => {
-    await page.focus('#scene');
-    await page.keyboard.press('End');
+    await page.focus(EDITOR);
+    await page.keyboard.press('Control+End');
     await page.keyboard.type(' ');
   });
   await page.close();
@@ -176,7 +186,7 @@ test('a fatal error shows mossel\'s words and where it stopped, and keeps the pi
     assert.equal(await text(page, 'messages'), words, what);
     assert.equal(await text(page, 'status'),
       `mossel ended with status 255; it stopped at line ${line}, column ${column}`, what);
-    assert.equal(await page.evaluate(() => document.querySelector('#gutter .stop')?.textContent), String(line), what);
+    assert.equal(await errorLine(page), line, what);
     assert.deepEqual((await canvasPicture(page)).rgb, picture.rgb, `${what}: the picture stays`);
     assert.ok(await page.isDisabled('#download-compiled'), what);
   }
@@ -315,9 +325,81 @@ test('a file dropped on the page is opened: a description is compiled, a compile
   const expected = native(description);
   await drawnAfter(page, () => drop('dropped.scene', Buffer.from(description)));
   await assertShows(page, expected, what);
-  assert.equal(await page.inputValue('#scene'), description);
+  assert.equal(await editorText(page), description);
   const other = native(SCENES[3][1]);
   await drawnAfter(page, () => drop('other.mos', other.compiled));
   await assertShows(page, other, 'a dropped compiled file');
   await page.close();
 });
+
+test('a link that cannot be decoded says what is wrong with it: at the start the first example is shown, later the '
+  + 'editor keeps its text', async () => {
+  const page = await openPage('#scene=%');
+  const first = readFileSync(path.join(where.webDir, 'examples', `${EXAMPLES[0]}.scene`), 'utf8');
+  assert.equal(await text(page, 'notice'), 'This link is broken: character 1 of the scene is a \'%\' without two '
+    + 'hexadecimal digits after it. The first example is shown instead.');
+  assert.equal(await editorText(page), first);
+  assert.equal(await text(page, 'status'), `compiled: ${native(first).compiled.length} bytes`);
+  for (const [hash, words] of [
+    ['#scene=ab*d', 'character 3 of the scene, \'*\', is not base64url'],
+    ['#scene=abcde', 'its 5 characters are one more than whole bytes take: the end is cut off'],
+    ['#scene=ab%zz', 'character 3 of the scene is a \'%\' without two hexadecimal digits after it'],
+  ]) {
+    await page.evaluate((h) => { location.hash = h; }, hash);
+    await page.waitForFunction((w) => document.getElementById('notice').textContent.includes(w), words);
+    assert.equal(await text(page, 'notice'), `This link is broken: ${words}.`);
+    assert.equal(await editorText(page), first, hash);
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// Unions nested on their second side, six deep: the viewer's value stack
+// cannot hold what waits on it.
+const unionsOnTheSecondSide = (count) => {
+  let s = '"Sphere" 1 0';
+  for (let i = 1; i < count; i++) s = `"Union" { "Sphere" 1 0 ${s} }`;
+  return s;
+};
+
+test('the page\'s files and words are named after the file or example opened, or "scene" once an example is edited',
+  async () => {
+    const page = await openPage();
+    const downloaded = async () => {
+      const [file] = await Promise.all([page.waitForEvent('download'), page.click('#download-compiled')]);
+      return file.suggestedFilename();
+    };
+    const menu = () => page.evaluate(() => {
+      const select = document.getElementById('examples');
+      return select.options[select.selectedIndex].text;
+    });
+    assert.equal(await menu(), EXAMPLES[0]);
+    assert.equal(await downloaded(), `${EXAMPLES[0]}.mos`);
+    // An example edited is the user's own scene.
+    await drawnAfter(page, async () => {
+      await page.focus(EDITOR);
+      await page.keyboard.press('Control+End');
+      await page.keyboard.type(' ');
+    });
+    assert.equal(await menu(), '(your own)');
+    assert.equal(await downloaded(), 'scene.mos');
+    // What the viewer refuses is named after the scene, not the example.
+    const refused = unionsOnTheSecondSide(6);
+    const compiled = nativeCompile(where, refused);
+    const words = nativeView(where, compiled.compiled, 'scene.mos');
+    assert.equal(words.status, 11);
+    await edit(page, refused);
+    await page.waitForFunction(() => document.getElementById('messages').textContent !== '');
+    assert.equal(await text(page, 'messages') + '\n', words.stderr.toString());
+    // A file opened keeps its name through edits.
+    await drawnAfter(page, () => page.setInputFiles('#file',
+      { name: 'mine.scene', mimeType: 'text/plain', buffer: Buffer.from(SCENES[0][1]) }));
+    assert.equal(await menu(), '(your own)');
+    await edit(page, SCENES[1][1], 'drawn');
+    assert.equal(await downloaded(), 'mine.mos');
+    // Choosing the menu's "(your own)" keeps the text as it is.
+    await page.selectOption('#examples', '');
+    assert.equal(await editorText(page), SCENES[1][1]);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });

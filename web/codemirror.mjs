@@ -1,0 +1,10 @@
+// The parts of CodeMirror the page's editor is made of, which esbuild
+// bundles from the npm packages into one module, js/codemirror.mjs, at
+// build time: the page fetches nothing from elsewhere.
+export { Annotation, EditorSelection, EditorState } from '@codemirror/state';
+export {
+  EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutter, highlightSpecialChars, keymap,
+  lineNumbers,
+} from '@codemirror/view';
+export { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
+export { forEachDiagnostic, lintGutter, lintKeymap, setDiagnostics } from '@codemirror/lint';

@@ -1,23 +1,37 @@
 // The scene checker: what the compiler does with a scene description, said
 // with the place in the text where it happens. The description is compiled
 // with the compiler's own passes and reader, which note what they read;
-// the notes become one diagnostic each.
+// the notes become one finding each.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "checker/finding_kinds.h"
 #include "checker/text_position.h"
 
-enum class Severity : uint8_t { warning, error };
+// A repair: the bytes [at, end) of the description replaced by `replacement`.
+struct Fix {
+    size_t at;
+    size_t end;
+    std::string replacement;
+};
 
 struct Diagnostic {
-    size_t at;  // byte offset in the description (its size: the end of it)
-    Severity severity;
+    FindingKind kind;
+    size_t at;   // its place: a byte offset in the description (its size: the end of it)
+    size_t end;  // the piece it is about runs from `at` to here (exclusive): a key, a number, a brace
     std::string message;
+    std::optional<Fix> fix;  // where there is one sure repair
 };
+
+inline Severity severity_of(const Diagnostic& d) { return finding_kind_info(d.kind).severity; }
+
+// No limit on the findings kept.
+inline constexpr size_t ALL_FINDINGS = SIZE_MAX;
 
 struct SceneCheck {
     // What mossel ends with when it compiles the description: MOSSEL_STATUS_COMPILED,
@@ -25,13 +39,17 @@ struct SceneCheck {
     // MOSSEL_STATUS_OUT_OF_MEMORY (then there is nothing to tell).
     int status;
     std::vector<Diagnostic> diagnostics;  // in the order of their offsets
+    size_t more = 0;                      // findings past the limit, not kept
     LineIndex lines;                      // of the description, for the diagnostics' places
 };
 
-// Checks `size` bytes of scene description. Deep nesting recurses as deep
-// as the compiler does: call it on the compiler's stack (compile_stack.h)
-// when the description may nest deeper than a few thousand levels.
-SceneCheck check_scene(const void* text, size_t size);
+// Checks `size` bytes of scene description, keeping the first `limit`
+// findings in the order of the text, and its error whatever its place (so
+// that memory stays bounded whatever the text holds). Deep nesting recurses
+// as deep as the compiler does: call it on the compiler's stack
+// (compile_stack.h) when the description may nest deeper than a few
+// thousand levels.
+SceneCheck check_scene(const void* text, size_t size, size_t limit = ALL_FINDINGS);
 
 // "FILE:LINE:COLUMN: error: message" (or "warning:"), without a line end.
-std::string diagnostic_line(const char* file, const LineIndex& lines, const Diagnostic& d);
+std::string diagnostic_line(const std::string& file, const LineIndex& lines, const Diagnostic& d);

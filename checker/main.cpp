@@ -45,7 +45,7 @@ int check_file(const char* name) {
     bool errors = false;
     for (const Diagnostic& d : result.diagnostics) {
         std::printf("%s\n", diagnostic_line(name, result.lines, d).c_str());
-        errors = errors || d.severity == Severity::error;
+        errors = errors || severity_of(d) == Severity::error;
     }
     return errors ? STATUS_ERRORS : STATUS_CLEAN;
 }

@@ -30,9 +30,9 @@ size_t edit_distance(const char* a, size_t a_size, const char* b, size_t b_size,
 
 }  // namespace
 
-const char* nearest_key(const char* text) {
+NearestKey nearest_key(const char* text) {
     size_t size = std::strlen(text);
-    const char* nearest = nullptr;
+    NearestKey nearest{nullptr, false};
     size_t nearest_edits = 0;
     for (const SceneKeyName& k : SCENE_KEYS) {
         size_t known = std::strlen(k.text);
@@ -40,9 +40,12 @@ const char* nearest_key(const char* text) {
         // Lengths alone already tell when a key is too far.
         if (size > known + limit || known > size + limit) continue;
         size_t edits = edit_distance(text, size, k.text, known, limit);
-        if (edits <= limit && (!nearest || edits < nearest_edits)) {
-            nearest = k.text;
+        if (edits > limit) continue;
+        if (!nearest.text || edits < nearest_edits) {
+            nearest = {k.text, true};
             nearest_edits = edits;
+        } else if (edits == nearest_edits) {
+            nearest.only = false;
         }
     }
     return nearest;

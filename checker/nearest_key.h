@@ -1,7 +1,12 @@
 // The known key a mistyped one was most likely meant to be.
 #pragma once
 
+struct NearestKey {
+    const char* text;  // null when no known key is that close
+    bool only;         // no other known key is as close
+};
+
 // The known key closest to `text` in edits (a letter added, dropped or
 // changed, case ignored), when it is close: at most one edit for every
-// three letters of the known key. Null when none is that close.
-const char* nearest_key(const char* text);
+// three letters of the known key.
+NearestKey nearest_key(const char* text);

@@ -14,11 +14,11 @@
 struct ObjectSpan {
     SceneKey key;
     size_t at;         // its key's opening quote
+    size_t key_end;    // just past its closing quote
     size_t out_begin;  // file offsets of its bytes
     size_t out_end;
 };
 
-// Warnings for a compiled file that the viewer refuses. `spans` are the
-// objects in the order they were compiled.
-void check_viewer_limits(const std::vector<uint8_t>& compiled, const std::vector<ObjectSpan>& spans,
-                         std::vector<Diagnostic>* found);
+// Warnings for a compiled file that the viewer refuses, each at the key of
+// its object. `spans` are the objects in the order they were compiled.
+std::vector<Diagnostic> check_viewer_limits(const std::vector<uint8_t>& compiled, const std::vector<ObjectSpan>& spans);

@@ -1,6 +1,8 @@
 #include "checker/wording.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/escaped_text.h"
@@ -41,3 +43,24 @@ std::string shown_key(const char* text) {
 std::string shown_text(const uint8_t* text, size_t at, size_t end) { return shown_bytes(text + at, end - at); }
 
 std::string shown_scene_key(SceneKey key) { return shown_key(scene_key_text(key)); }
+
+std::string shown_float(float value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    char text[32];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(text, nullptr) == value) break;
+    }
+    return text;
+}
+
+std::string shown_colour(unsigned colour) {
+    // The names of the palette, as the guide gives them.
+    static const char* const NAMES[16] = {"black", "blue", "green", "cyan", "red", "magenta", "brown", "light grey",
+                                          "dark grey", "light blue", "light green", "light cyan", "light red",
+                                          "light magenta", "yellow", "white"};
+    std::string shown = "colour " + std::to_string(colour);
+    if (colour > 15) shown += ", which shows as " + std::to_string(colour & 15);
+    return shown + " (" + NAMES[colour & 15] + ")";
+}

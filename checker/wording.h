@@ -21,3 +21,10 @@ std::string shown_text(const uint8_t* text, size_t at, size_t end);
 
 // A known key in double quotes.
 std::string shown_scene_key(SceneKey key);
+
+// A float in the fewest digits that read back as it: 0.5, 1e+39 as inf, nan.
+std::string shown_float(float value);
+
+// A colour index as a pixel shows it: "colour 2 (green)"; above 15, the
+// low four bits it shows as too.
+std::string shown_colour(unsigned colour);

@@ -58,7 +58,7 @@ void check_checker(const uint8_t* data, size_t size, int status, const CompileRe
     size_t errors = 0, error_at = 0;
     for (const Diagnostic& d : check.diagnostics) {
         FUZZ_CHECK(d.at <= size, "%s at %zu of %zu", d.message.c_str(), d.at, size);
-        if (d.severity == Severity::error) {
+        if (severity_of(d) == Severity::error) {
             ++errors;
             error_at = d.at;
         }

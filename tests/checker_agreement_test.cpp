@@ -87,7 +87,7 @@ TEST(CheckerAgreesWithMossel, OnEveryDescriptionOfTheTests) {
         EXPECT_EQ(check.status, status);
         std::vector<size_t> errors;
         for (const Diagnostic& d : check.diagnostics)
-            if (d.severity == Severity::error) errors.push_back(d.at);
+            if (severity_of(d) == Severity::error) errors.push_back(d.at);
         if (status == MOSSEL_STATUS_ABNORMAL_END || status == MOSSEL_STATUS_STACK_OVERFLOW) {
             EXPECT_EQ(errors, std::vector<size_t>{report.stopped_at});
         } else {

@@ -32,9 +32,9 @@ protected:
 }  // namespace
 
 TEST_F(Moscheck, CleanWarnedAndFailingDescriptions) {
-    std::string clean = scene("clean.scene", "\"Material\" 2 { \"Sphere\" 1 (0, 0, 0) }\n");
-    std::string warned = scene("warned.scene", "\"Backgrund\" 3\n\"Sphere\" 1 0\n");
-    std::string failing = scene("failing.scene", "\"Union\" {\n  \"Sphere\" 1 0\n  \"Cube\" 1 0\n");
+    std::string clean = scene("clean.scene", "\"Camera Position\" (0, 0, 3) \"Material\" 2 { \"Sphere\" 1 (0, 0, 0) }\n");
+    std::string warned = scene("warned.scene", "\"Backgrund\" 3\n\"Sphere\" 1 5\n");
+    std::string failing = scene("failing.scene", "\"Union\" {\n  \"Sphere\" 1 5\n  \"Cube\" (1, 1, 1) 5\n");
 
     ProgramRun run = run_program(MOSCHECK, {clean});
     EXPECT_EQ(run.status, 0);

@@ -25,11 +25,18 @@ struct Case {
     std::vector<std::string> findings;
 };
 
-// The findings of `text` as "LINE:COLUMN: severity: message".
-std::vector<std::string> findings_of(const std::string& text) {
+// The tables write an object as shorthand: "Sphere" 1 0 (around the
+// camera at the origin) or "Cube" 1 0 (flat). What the checker says of
+// that is told in a table of its own, and passed over in the others.
+const std::set<FindingKind> SHORTHAND = {FindingKind::camera_in_solid, FindingKind::flat_cube};
+
+// The findings of `text` as "LINE:COLUMN: severity: message", but for
+// those of the kinds `ignored`.
+std::vector<std::string> findings_of(const std::string& text, const std::set<FindingKind>& ignored = SHORTHAND) {
     SceneCheck check = check_scene(text.data(), text.size());
     std::vector<std::string> found;
     for (const Diagnostic& d : check.diagnostics) {
+        if (ignored.count(d.kind)) continue;
         std::string line = diagnostic_line("", check.lines, d);
         found.push_back(line.substr(1));  // without the empty file name's colon
     }
@@ -38,9 +45,9 @@ std::vector<std::string> findings_of(const std::string& text) {
 
 // Each finding starts with the expected place and severity and holds the
 // expected part of the message.
-void expect_findings(const std::vector<Case>& cases) {
+void expect_findings(const std::vector<Case>& cases, const std::set<FindingKind>& ignored = SHORTHAND) {
     for (const Case& c : cases) {
-        std::vector<std::string> found = findings_of(c.text);
+        std::vector<std::string> found = findings_of(c.text, ignored);
         ASSERT_EQ(found.size(), c.findings.size()) << c.text << "\n" << testing::PrintToString(found);
         for (size_t i = 0; i < found.size(); ++i) {
             const std::string& want = c.findings[i];
@@ -64,7 +71,7 @@ TEST(CheckScene, TheExamplesAreClean) {
             if (entry.path().extension() != ".scene" || warned.count(entry.path().filename().string())) continue;
             std::ifstream f(entry.path(), std::ios::binary);
             std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-            EXPECT_EQ(findings_of(text), std::vector<std::string>{}) << entry.path();
+            EXPECT_EQ(findings_of(text, {}), std::vector<std::string>{}) << entry.path();
             ++checked;
         }
     }
@@ -117,7 +124,8 @@ TEST(CheckScene, ValuesOfTheWrongKind) {
          {"1:10: warning: 1.2.3 counts as 1.2: a number ends at its second point", "1:16: warning: '-' is not a number",
           "1:37: warning: '.' is not a number", "1:40: warning: '-' is not a number"}},
         {"\"Sphere\" 1e3 0",
-         {"1:11: warning: the number 1 ends at 'e'", "1:11: warning: for the centre of \"Sphere\", found 'e'"}},
+         {"1:11: warning: the number 1 ends at 'e'", "1:11: warning: for the centre of \"Sphere\", found 'e'",
+          "1:12: warning: a stray '3 0' after the object (which ends at 1:10)"}},
         {"\"Sphere\" 1 (1, , 2) \"Camera Target\" (1,)",
          {"1:16: warning: no number before ','", "1:40: warning: no number before ')'"}},
     });
@@ -207,7 +215,7 @@ TEST(CheckScene, NestingPastTheCompilersLimit) {
     EXPECT_EQ(check.status, MOSSEL_STATUS_STACK_OVERFLOW);
     ASSERT_FALSE(check.diagnostics.empty());
     const Diagnostic& last = check.diagnostics.back();
-    EXPECT_EQ(last.severity, Severity::error);
+    EXPECT_EQ(severity_of(last), Severity::error);
     EXPECT_EQ(last.at, deep.size() - 1);  // the brace that opens level 10001
     EXPECT_NE(last.message.find("deeper than 10000 levels"), std::string::npos) << last.message;
 }

@@ -58,7 +58,7 @@ inline constexpr FindingKindInfo FINDING_KINDS[] = {
     {FindingKind::not_a_number, "not-a-number", Severity::warning, "a number without digits (`-`, `.`): it counts as 0"},
     {FindingKind::second_point, "second-point", Severity::warning, "a number with a second point (`1.2.3`): it ends there"},
     {FindingKind::number_cut_short, "number-cut-short", Severity::warning,
-     "a number that runs into another character (`1e3`, `+1`): what follows is read on its own"},
+     "a number that runs into another character (`1e3`, `2x`): what follows is read on its own"},
     {FindingKind::not_a_value, "not-a-value", Severity::warning,
      "neither a number nor a list where a value is wanted: it counts as 0"},
     {FindingKind::list_for_number, "list-for-number", Severity::warning,

@@ -4,6 +4,7 @@
 // in silence; and the JSON document made of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <regex>
@@ -13,6 +14,8 @@
 
 #include "checker/check_scene.h"
 #include "checker/findings_json.h"
+#include "checker/fix_scene.h"
+#include "checker/source_excerpt.h"
 #include "compiler/compile_memory.h"
 #include "compiler/driver.h"
 #include "platform/fpu.h"
@@ -318,4 +321,63 @@ TEST(FindingsJson, StringsOfAnyBytes) {
         {std::string("nul\0", 4), "\"nul\\u0000\""},
     };
     for (const auto& [text, json] : cases) EXPECT_EQ(json_string(text), json) << text;
+}
+
+TEST(SourceExcerpt, TheCaretStandsUnderTheCharacterMeant) {
+    struct ExcerptCase {
+        std::string text;
+        std::string code;
+        std::string excerpt;
+    };
+    const std::string padding(300, ' ');
+    const std::vector<ExcerptCase> cases = {
+        {"\t\"Sphear\" 1 5\r\n", "unknown-key",
+         "    1 |         \"Sphear\" 1 5\n"
+         "      |         ^~~~~~~~\n"
+         "      |          Sphere\n"},
+        {"\"Sphere\" 1 5\n\x01\xC3\xA9 \"Cube\" (1, 1, 1) 5", "second-object",
+         "    2 | <01><c3><a9> \"Cube\" (1, 1, 1) 5\n"
+         "      |              ^~~~~~\n"},
+        {"\"Sphere\" 1 (0, 0\t\t0)", "missing-separator",
+         "    1 | \"Sphere\" 1 (0, 0" + std::string(16, ' ') + "0)\n"
+         "      | " + std::string(32, ' ') + "^\n"
+         "      |                 ,\n"},
+        {"\"Material\" 2 {\n\"Sphere\" 1 5\n", "missing-close",
+         "    3 |\n"
+         "      | ^\n"
+         "      | }\n"},
+        {"\"Sphere\" 1 5" + padding + "\"Cube\" 1 5" + padding, "second-object",
+         "    1 | ..." + std::string(60, ' ') + "\"Cube\" 1 5" + std::string(90, ' ') + "...\n"
+         "      | " + std::string(63, ' ') + "^~~~~~\n"},
+    };
+    for (const ExcerptCase& c : cases) {
+        SceneCheck check = check_of(c.text);
+        Diagnostic d = only_finding(check, c.code, c.text);
+        EXPECT_EQ(source_excerpt(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size(), check.lines, d),
+                  c.excerpt)
+            << c.text;
+    }
+}
+
+TEST(FixScene, OnlyTheFixedRangesChange) {
+    const std::vector<std::string> texts = {
+        // A fix that brings a hidden key to light: two passes.
+        "\"Camera Position\" (0, 0, 3) \"Mterial\" 2 { \"Sphear\" 1 (0, 0, 0) }",
+        "\"Union\" {\n \"Sphere\" 1 (0 0 -3)\n \"Cube\" (1 1 1) (2, 0, -3)\n",
+        // The key fixed, the union would hold three: left as it was.
+        "\"Union\" { \"Sphere\" 1 (0, 0, -3) \"Sphear\" 1 0 \"Cube\" (1, 1, 1) (0, 2, -3) }",
+    };
+    const std::vector<std::string> fixed_texts = {
+        "\"Camera Position\" (0, 0, 3) \"Material\" 2 { \"Sphere\" 1 (0, 0, 0) }",
+        "\"Union\" {\n \"Sphere\" 1 (0, 0, -3)\n \"Cube\" (1, 1, 1) (2, 0, -3)\n}\n",
+        texts[2],
+    };
+    for (size_t i = 0; i < texts.size(); ++i) {
+        FixedScene result = fix_scene(texts[i]);
+        EXPECT_EQ(result.text, fixed_texts[i]);
+        EXPECT_EQ(apply_fixes(texts[i], result.applied), result.text);
+        EXPECT_EQ(result.check.status, MOSSEL_STATUS_COMPILED) << result.text;
+        EXPECT_TRUE(std::none_of(result.check.diagnostics.begin(), result.check.diagnostics.end(),
+                                 [](const Diagnostic& d) { return d.fix && d.kind != FindingKind::unknown_key; }));
+    }
 }

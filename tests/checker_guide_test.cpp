@@ -1,15 +1,18 @@
 // The scene-language guide shows moscheck at work: each of its console
 // blocks is a moscheck command and what it prints, run here from the top
-// of the tree, so the guide cannot tell of findings that are no more.
+// of the tree, so the guide cannot tell of findings that are no more; and
+// the guide and the manual page list the codes of the checker's table.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "checker/finding_kinds.h"
 #include "run_program.h"
 
 namespace {
@@ -66,5 +69,37 @@ TEST(SceneLanguageGuide, ShowsWhatMoscheckPrints) {
         ProgramRun run = run_at_top(t.args);
         EXPECT_EQ(run.out, t.out) << "moscheck " << testing::PrintToString(t.args);
         EXPECT_EQ(run.err, "");
+    }
+}
+
+namespace {
+
+// The rows "| `code` | severity | words |" of the guide's table of codes.
+std::vector<std::string> code_rows(const std::string& path) {
+    std::ifstream guide(path);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(guide, line);)
+        if (line.rfind("| `", 0) == 0 &&
+            (line.find("` | warning | ") != std::string::npos || line.find("` | error | ") != std::string::npos))
+            rows.push_back(line);
+    return rows;
+}
+
+}  // namespace
+
+TEST(SceneLanguageGuide, ListsEveryCodeOfTheTable) {
+    std::vector<std::string> want;
+    for (const FindingKindInfo& k : FINDING_KINDS)
+        want.push_back(std::string("| `") + k.code + "` | " + (k.severity == Severity::error ? "error" : "warning") +
+                       " | " + k.words + " |");
+    EXPECT_EQ(code_rows(MOS_SOURCE_DIR "/docs/scene-language.md"), want);
+    // The manual page names each.
+    std::ifstream page(MOS_SOURCE_DIR "/docs/man/moscheck.1");
+    std::string text((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+    for (const FindingKindInfo& k : FINDING_KINDS) {
+        std::string code = k.code;
+        // groff writes a hyphen as \-.
+        for (size_t at = 0; (at = code.find('-', at)) != std::string::npos; at += 2) code.replace(at, 1, "\\-");
+        EXPECT_NE(text.find(".B " + code + "\n"), std::string::npos) << k.code << " in moscheck.1";
     }
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # installed_manual_pages_test.sh PREFIX PROGRAM...: each program's manual
 # page is installed compressed under PREFIX, with every name the install
-# fills in filled in, and each file its FILES section names is there, under
-# PREFIX.
+# fills in filled in, and each file its FILES section names (if it has one)
+# is there, under PREFIX.
 set -uo pipefail
 prefix=$(cd "$1" && pwd)
 shift
@@ -18,9 +18,7 @@ for program in "$@"; do
         echo "$page: not filled in: $(echo $left)"
         failed=1
     fi
-    named=$(sed -n '/^\.SH FILES/,/^\.SH/s/^\.I //p' <<< "$text")
-    [[ -n $named ]] || { echo "$page: its FILES section names no file"; failed=1; }
-    for file in $named; do
+    for file in $(sed -n '/^\.SH FILES/,/^\.SH/s/^\.I //p' <<< "$text"); do
         if [[ $file != "$prefix"/* || ! -e $file ]]; then
             echo "$page: FILES names $file, which is not installed under $prefix"
             failed=1

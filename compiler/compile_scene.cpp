@@ -26,6 +26,16 @@ Vec3 normalized_direction(Vec3 v) {
     return Vec3{stored_float(x / length), stored_float(y / length), stored_float(z / length)};
 }
 
+Vec3 camera_direction(Vec3 vector, bool target, Vec3 position) {
+    Vec3 v = vector;
+    if (target) {
+        const Vec3& p = position;
+        v = Vec3{stored_float(double(v.x) - double(p.x)), stored_float(double(v.y) - double(p.y)),
+                 stored_float(double(v.z) - double(p.z))};
+    }
+    return normalized_direction(v);
+}
+
 uint16_t background_bits(float value) {
     uint32_t colour = static_cast<uint32_t>(truncate_to_int32(value)) & 0xFu;
     return static_cast<uint16_t>(colour << BACKGROUND_SHIFT);
@@ -76,13 +86,7 @@ static Settings read_settings(InputStream& in) {
 
 void compile_scene(InputStream& in, OutputStream& out) {
     Settings s = read_settings(in);
-    Vec3 v = s.vector;
-    if (s.target) {
-        const Vec3& p = s.position;
-        v = Vec3{stored_float(double(v.x) - double(p.x)), stored_float(double(v.y) - double(p.y)),
-                 stored_float(double(v.z) - double(p.z))};
-    }
-    write_scene_header(out, SceneHeader{s.flags, s.position, normalized_direction(v)});
+    write_scene_header(out, SceneHeader{s.flags, s.position, camera_direction(s.vector, s.target, s.position)});
     stream_rewind(in);
     trace_note(in, {.step = TraceStep::object_pass});
     (void)compile_object(in, out);

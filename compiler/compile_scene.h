@@ -11,6 +11,11 @@
 // the default NaN in every component.
 Vec3 normalized_direction(Vec3 v);
 
+// The header's camera direction from the settings: the camera vector, or
+// with `target` the vector from the position to it (each difference taken
+// in double precision and stored as a float), made unit length.
+Vec3 camera_direction(Vec3 vector, bool target, Vec3 position);
+
 // The background bits of the flags word: the value truncated to a signed
 // 32-bit integer (saturating to -2147483648), low four bits, in bits 8-11.
 uint16_t background_bits(float value);

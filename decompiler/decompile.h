@@ -1,0 +1,23 @@
+// A compiled scene file turned back into a scene description: the one that
+// mossel compiles to the very same bytes, where there is one, and the
+// nearest one otherwise, with a note on each difference.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "decompiler/notes.h"
+
+struct Decompiled {
+    std::string description;
+    DecompileNotes notes;  // in the order of their offsets; none when exact
+    bool exact = false;    // mossel compiles the description to the very bytes of the file
+};
+
+// Decompiles the `size` bytes of a compiled scene file, whatever they hold:
+// bytes past the end count as zero, as the viewer reads them. To tell
+// whether it is exact it compiles the description in memory, so the
+// caller's stack must hold MAX_NESTING_DEPTH levels of the object compiler
+// (compiler/compile_stack.h) when the file may nest that deep.
+Decompiled decompile_scene(const uint8_t* file, size_t size);

@@ -1,0 +1,132 @@
+// mosdec FILE.mos [OUT.scene]: the scene description of a compiled scene
+// file, which mossel compiles back to the very same bytes where one can.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <getopt.h>
+#include <new>
+#include <string>
+
+#include "compiler/compile_stack.h"
+#include "compiler/driver.h"
+#include "compiler/input.h"
+#include "decompiler/decompile.h"
+#include "decompiler/statuses.h"
+#include "platform/display/atomic_file.h"
+#include "platform/dos_file.h"
+#include "viewer/loaded_scene.h"
+#include "viewer/program_check.h"
+
+namespace {
+
+constexpr const char* USAGE = "Usage: mosdec [options] FILE.mos [OUT.scene]\n";
+
+constexpr const char* HELP =
+    "Writes the scene description of a compiled scene file: the one that mossel\n"
+    "compiles to the very same bytes, where there is one. It goes to standard output,\n"
+    "or to OUT.scene (- : standard output).\n"
+    "\n"
+    "A file that no description gives exactly gets the nearest one, and a warning on\n"
+    "standard error for each difference, naming its byte offset.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help\n"
+    "  -V, --version  show the version\n"
+    "\n"
+    "Exit status: 0 the description gives the file exactly; 1 bad command line;\n"
+    "2 no file named, or file not found; 3 path not found; 4 no file handle left;\n"
+    "5 access denied or a folder; 8 out of memory, or a pipe past 64 MiB; 11 the viewer\n"
+    "refuses the file (a description is written all the same); 13 no description gives\n"
+    "the file exactly (the nearest is written); 29 the description could not be written.\n";
+
+int usage_error(const char* message, const char* detail, int status = MOSDEC_USAGE) {
+    if (message) std::fprintf(stderr, "mosdec: %s%s\n", message, detail ? detail : "");
+    std::fputs(USAGE, stderr);
+    std::fputs("Try 'mosdec --help' for more.\n", stderr);
+    return status;
+}
+
+// Reads the whole file as mossel reads its input: a regular file whole, a
+// pipe or a device up to 64 MiB. Gives 0 or the status to end with.
+int read_file(const char* path, InputStream* in) {
+    DosFile file;
+    if (int code = dos_open_read(path, &file)) {
+        std::fprintf(stderr, "mosdec: %s: %s\n", path, dos_open_error_text(path, code));
+        return code;
+    }
+    FILE* stream = fdopen(file.fd, "rb");
+    if (!stream) {
+        dos_close(file);
+        std::fprintf(stderr, "mosdec: %s: %s\n", path, std::strerror(errno));
+        return MOSDEC_OUT_OF_MEMORY;
+    }
+    int error = load_input(*in, stream);
+    std::fclose(stream);
+    if (error == 0) return 0;
+    std::fprintf(stderr, "mosdec: %s: %s\n", path, error == EFBIG ? INPUT_TOO_LONG_TEXT : std::strerror(error));
+    return error == EFBIG || error == ENOMEM ? MOSDEC_OUT_OF_MEMORY : DOS_ACCESS_DENIED;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    static const option options[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;
+    for (int opt; (opt = getopt_long(argc, argv, "hV", options, nullptr)) != -1;) {
+        switch (opt) {
+        case 'h': std::fputs(USAGE, stdout); std::fputs(HELP, stdout); return MOSDEC_EXACT;
+        case 'V': std::puts("mosdec 1.0.0"); return MOSDEC_EXACT;
+        default: return usage_error("unknown option: ", argv[optind - 1]);
+        }
+    }
+    if (argc - optind > 2) return usage_error("one compiled file and one output at most, not ", argv[optind + 2]);
+    // No name at all ends with the status of a name not found, as mosview's.
+    if (optind >= argc) return usage_error(nullptr, nullptr, DOS_FILE_NOT_FOUND);
+    const char* path = argv[optind];
+    const char* out_path = argc - optind == 2 ? argv[optind + 1] : nullptr;
+
+    InputStream in;
+    if (int status = read_file(path, &in)) return status;
+    const std::vector<uint8_t>& bytes = in.bytes;
+    if (!starts_as_compiled_file(bytes.data(), bytes.size()))
+        std::fprintf(stderr, "mosdec: %s starts as a scene description does, not as a compiled file\n", path);
+
+    Decompiled result;
+    bool out_of_memory = false;
+    auto decompile = [&] {
+        try {
+            result = decompile_scene(bytes.data(), bytes.size());
+        } catch (const std::bad_alloc&) {
+            out_of_memory = true;
+        }
+    };
+    if (int error = run_on_compile_stack(decompile); error != 0 || out_of_memory) {
+        std::fprintf(stderr, "mosdec: %s: %s\n", path, std::strerror(error != 0 ? error : ENOMEM));
+        return MOSDEC_OUT_OF_MEMORY;
+    }
+
+    // The viewer's verdict, in its words, on the bytes it would load.
+    static LoadedScene scene;
+    load_scene_bytes(&scene, bytes.data(), bytes.size());
+    ProgramCheck check = check_program(scene.file_buffer);
+    if (!check.ok) std::fprintf(stderr, "mosdec: %s: offset %zu: %s\n", path, check.offset, check.problem.c_str());
+    for (const DecompileNote& note : result.notes)
+        std::fprintf(stderr, "mosdec: %s: offset %zu: %s\n", path, note.offset, note.text.c_str());
+
+    // A short write leaves the stream's error set, which the commit reports.
+    auto write = [&](FILE* f, std::string*) {
+        std::fwrite(result.description.data(), 1, result.description.size(), f);
+        return true;
+    };
+    std::string error;
+    if (!write_output_file(out_path ? out_path : "-", write, &error)) {
+        std::fprintf(stderr, "mosdec: cannot write %s\n", error.c_str());
+        return MOSDEC_WRITE_FAULT;
+    }
+    if (!check.ok) return MOSDEC_BAD_PROGRAM;
+    return result.exact ? MOSDEC_EXACT : MOSDEC_NOT_EXACT;
+}

@@ -1,9 +1,9 @@
 #include "decompiler/number_text.h"
 
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "compiler/numbers.h"
@@ -42,9 +42,9 @@ std::string fixed_text(Decimal d) {
 
 // The decimal of `precision` significant digits nearest to `value` (> 0).
 Decimal nearest_decimal(double value, int precision) {
+    // printf's conversion is exact, and %e rounds to nearest.
     char text[64];
-    auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, precision - 1);
-    *result.ptr = '\0';
+    std::snprintf(text, sizeof text, "%.*e", precision - 1, value);
     // "d.ddde±x": the digits without the point, and the exponent of the last.
     Decimal d{0, 0};
     const char* p = text;

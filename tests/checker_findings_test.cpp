@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -52,7 +51,11 @@ Diagnostic only_finding(const SceneCheck& check, const std::string& code, const 
 TEST(FindingKinds, EachHasOneStableCode) {
     std::set<std::string> codes;
     for (const FindingKindInfo& k : FINDING_KINDS) {
-        EXPECT_TRUE(std::regex_match(k.code, std::regex("[a-z0-9]+(-[a-z0-9]+)*"))) << k.code;
+        // Lower-case words joined by hyphens.
+        std::string code = k.code;
+        EXPECT_TRUE(!code.empty() && code.front() != '-' && code.back() != '-' && code.find("--") == std::string::npos &&
+                    code.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos)
+            << code;
         EXPECT_TRUE(codes.insert(k.code).second) << k.code << " twice";
         EXPECT_GT(std::strlen(k.words), 10u) << k.code;
         EXPECT_EQ(&finding_kind_info(k.kind), &k);

@@ -435,8 +435,9 @@ TEST_F(TerminalViewer, ASlowFrameBuildsUpFromTheTop) {
 }
 
 // An author edits beside the viewer: each save is drawn without a key, as
-// editors save (a rename over the file) or in place, and a description
-// that does not compile shows the compiler's words instead of a picture.
+// editors save (a rename over the file) or in place; a description that
+// does not compile shows the checker's error at its place instead of a
+// picture, and one that compiles with warnings the first of them.
 TEST_F(TerminalViewer, WatchDrawsEachSaveOfTheFile) {
     std::string path = scene(sphere_scene(), "watched");
     std::string other = scene(SceneBytes(0x0400, {0, 0, 3}, {0, 0, -1}).material(14).cube({0.5f, 0.5f, 0.5f}, {0, 0, 0})
@@ -452,10 +453,20 @@ TEST_F(TerminalViewer, WatchDrawsEachSaveOfTheFile) {
     std::filesystem::rename(other, path);
     EXPECT_TRUE(shows(cube, Depth::TRUE_24, &why)) << "replaced by a rename: " << why;
 
+    // The checker's error, at its place, rather than the compiler's words.
     const std::string broken = "\"Material\" 2 { \"Sphere\" 1 (0, 0, 0)";
     write_bytes(path, std::vector<uint8_t>(broken.begin(), broken.end()));
-    const std::string words = "watched: Expected }, got \\xFF; ABNORMAL TERMINATION";
+    const std::string words = "watched:1:36: error: expected '}' to close the block of \"Material\" at 1:1, found the "
+                              "end of the file";
     EXPECT_TRUE(wait_until([&] { return plain_capture().find(words) != std::string::npos; })) << plain_capture();
+
+    // A typo that compiles: the picture, and the first warning below it.
+    const std::string typo = "\"Camera Position\" (0, 0, 3)\n\"Backgrund\" 1\n\"Backgrund\" 2\n"
+                             "\"Material\" 2 { \"Sphere\" 1 (0, 0, 0) }\n";
+    write_bytes(path, std::vector<uint8_t>(typo.begin(), typo.end()));
+    const std::string warned = "[1 of 2] " + path + ":2:1: warning: unknown key \"Backgrund\": it is skipped with "
+                               "the values that follow it;";
+    EXPECT_TRUE(wait_until([&] { return plain_capture().find(warned) != std::string::npos; })) << plain_capture();
 
     // The sphere scene's description compiles to the sphere scene.
     const std::string described = "\"Camera Position\" (0, 0, 3)\n\"Background\" 1\n"
@@ -463,7 +474,7 @@ TEST_F(TerminalViewer, WatchDrawsEachSaveOfTheFile) {
     write_bytes(folder / "new", std::vector<uint8_t>(described.begin(), described.end()));
     std::filesystem::rename(folder / "new", path);
     EXPECT_TRUE(shows(sphere, Depth::TRUE_24, &why)) << "compiled in memory: " << why;
-    EXPECT_EQ(plain_capture().find("ABNORMAL"), std::string::npos) << "the message is gone";
+    EXPECT_EQ(plain_capture().find("watched:"), std::string::npos) << "the message is gone";
 
     EXPECT_TRUE(read_file(folder / "status").empty()) << "still running";
     keys("Escape");

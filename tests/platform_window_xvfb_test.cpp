@@ -220,7 +220,7 @@ TEST_F(WindowViewer, EndingSignalsCloseTheWindowAndEndByTheSignal) {
 }
 
 // --watch in a window: each save is drawn without a key; what does not
-// compile leaves the window dark with the compiler's words in its title.
+// compile leaves the window dark with the checker's error in its title.
 TEST_F(WindowViewer, WatchDrawsEachSaveInTheWindow) {
     std::string path = folder / "watched";
     write_bytes(path, sphere_scene());
@@ -247,14 +247,18 @@ TEST_F(WindowViewer, WatchDrawsEachSaveInTheWindow) {
         char* name = nullptr;
         title = XFetchName(x, window, &name) && name ? name : "";
         if (name) XFree(name);
-        return title.find("Expected }, got \\xFF; ABNORMAL TERMINATION") != std::string::npos;
+        return title.find("watched:1:36: error: expected '}' to close the block of \"Material\" at 1:1") !=
+               std::string::npos;
     })) << title;
+    // Every finding goes to standard error too, the display not being the terminal.
+    EXPECT_TRUE(wait_until([&] { return read_file(folder / "log").find("watched:1:36: error: ") != std::string::npos; }))
+        << read_file(folder / "log");
     EXPECT_TRUE(wait_until([&] { return (why = compare_screenshot(at, dark, 0, 0, 800, 600)).empty(); })) << why;
 
     write_bytes(path, sphere_scene());
     EXPECT_TRUE(wait_until([&] { return (why = compare_screenshot(at, sphere, 0, 0, 800, 600)).empty(); })) << why;
     send_close(window);
-    EXPECT_EQ(wait_exit(), 0) << read_file(folder / "log");
+    EXPECT_EQ(wait_exit(), 0);
 }
 
 } // namespace

@@ -102,7 +102,10 @@ int run_interactive(DisplayChoice choice, const char* path, int threads, bool wa
         display = window_display(&window);
     }
 #endif
-    int status = watch ? run_watch(&viewer, path, threads, &display) : run_viewer(&viewer, path, threads, &display);
+    // Findings go to standard error unless it is the terminal drawn on.
+    bool findings_to_stderr = choice != DisplayChoice::TERMINAL || !isatty(STDERR_FILENO);
+    int status = watch ? run_watch(&viewer, path, threads, &display, findings_to_stderr)
+                       : run_viewer(&viewer, path, threads, &display);
     terminal_display_close(&terminal);
     bool failed = terminal.failed;
     bool could_not_open = terminal.could_not_open;

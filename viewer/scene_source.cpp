@@ -76,5 +76,6 @@ SceneSource load_scene_source(const char* path) {
         source.compiled.clear();
         source.message = std::string(path) + ": " + compile_failure(report);
     }
+    source.description = std::move(bytes);
     return source;
 }

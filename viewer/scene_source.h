@@ -10,6 +10,7 @@ struct SceneSource {
     int open_code = 0;              // the DOS code when the file cannot be opened
     bool described = false;         // the file is a scene description
     std::vector<uint8_t> compiled;  // the compiled file (its first bytes, as many as the viewer reads)
+    std::vector<uint8_t> description;  // a scene description's own bytes, for the checker
     std::string message;            // why there is nothing to draw; empty when there is
 };
 

@@ -8,6 +8,7 @@
 #include "platform/keyboard.h"
 #include "viewer/program_check.h"
 #include "viewer/scene_source.h"
+#include "viewer/watch_findings.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ int wait_with_message(CgaAdapter* adapter, const Display* display, const Display
 
 } // namespace
 
-int run_watch(Viewer* viewer, const char* path, int threads, const Display* display) {
+int run_watch(Viewer* viewer, const char* path, int threads, const Display* display, bool findings_to_stderr) {
     fpu_init();
     FileWatch watch;
     file_watch_start(&watch, path, WatchMode::NOTIFY);
@@ -39,14 +40,21 @@ int run_watch(Viewer* viewer, const char* path, int threads, const Display* disp
             file_watch_stop(&watch);
             return source.open_code;
         }
-        std::string message = source.message;
+        std::string message = source.message.empty() ? "" : escaped_text(source.message);
+        WatchFindings findings;
+        if (source.described) {
+            findings = watch_findings(path, source.description);
+            if (findings_to_stderr) std::fputs(findings.all.c_str(), stderr);
+            if (findings.error) message = findings.line;  // the place, rather than the compiler's words
+        }
         ProgramCheck check{};
         if (message.empty()) {
             load_scene_bytes(&viewer->scene, source.compiled.data(), source.compiled.size());
             check = check_program(viewer->scene.file_buffer);
-            if (!check.ok) message = refusal_text(source.described ? path + std::string(" compiled") : path, check);
+            if (!check.ok) message = escaped_text(refusal_text(source.described ? path + std::string(" compiled") : path, check));
         }
-        display->show_message(display->context, message.empty() ? nullptr : escaped_text(message).c_str());
+        const std::string& line = message.empty() ? findings.line : message;
+        display->show_message(display->context, line.empty() ? nullptr : line.c_str());
         int key = message.empty() ? draw_until_key(viewer, check.order_dependent, threads, display, &wake)
                                   : wait_with_message(&viewer->adapter, display, &wake);
         if (key == KEY_ESC) break;

@@ -1,0 +1,33 @@
+#include "viewer/watch_findings.h"
+
+#include "checker/check_scene.h"
+#include "compiler/compile_stack.h"
+#include "platform/escaped_text.h"
+
+namespace {
+
+// As moscheck tells them by default.
+constexpr size_t MAX_FINDINGS = 100;
+
+}  // namespace
+
+WatchFindings watch_findings(const char* path, const std::vector<uint8_t>& description) {
+    WatchFindings found;
+    SceneCheck check{};
+    // The check recurses as deep as the compile.
+    auto run = [&] { check = check_scene(description.data(), description.size(), MAX_FINDINGS); };
+    if (run_on_compile_stack(run) != 0 || check.diagnostics.empty()) return found;
+    std::string name = escaped_text(path);
+    const Diagnostic* first = &check.diagnostics.front();
+    for (const Diagnostic& d : check.diagnostics) {
+        found.all += diagnostic_line(name, check.lines, d) + "\n";
+        if (severity_of(d) == Severity::error) first = &d;
+    }
+    found.error = severity_of(*first) == Severity::error;
+    size_t others = check.diagnostics.size() - 1 + check.more;
+    // How many there are comes first, where a narrow screen still shows it.
+    found.line = diagnostic_line(name, check.lines, *first);
+    if (!found.error && others > 0) found.line = "[1 of " + std::to_string(others + 1) + "] " + found.line;
+    if (check.more > 0) found.all += name + ": note: " + std::to_string(check.more) + " more findings not shown\n";
+    return found;
+}

@@ -34,6 +34,7 @@ runs=(
   "fuzz_compile scene scene"
   "fuzz_viewer program program"
   "fuzz_reader reader scene"
+  "fuzz_fix scene scene"
 )
 status=0
 for run in "${runs[@]}"; do

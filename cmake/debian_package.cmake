@@ -45,7 +45,9 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "intersection, repetition, materials, a camera) into a compact compiled\n"
     "scene file; mosview draws it by sphere tracing into a 160 x 100 picture\n"
     "of 16 colours made of half-block cells, in the terminal, in a window, or\n"
-    "into a PNG or GIF file.")
+    "into a PNG or GIF file. moscheck checks a description as mossel reads it;\n"
+    "mosdec turns a compiled file back into the description that compiles to\n"
+    "its very bytes.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "compiler/compile_memory.h"
+#include "compiler/compile_stack.h"
 #include "compiler/objects.h"
 #include "decompiler/camera_aim.h"
 #include "decompiler/number_text.h"
@@ -112,4 +115,24 @@ Decompiled decompile_scene(const uint8_t* file, size_t size) {
                                        at, status)});
     }
     return d;
+}
+
+std::string decompile_verdict(const Decompiled& d) {
+    if (d.exact) return "mosdec gives a description that compiles to these very bytes";
+    return printed("no description compiles to these very bytes; mosdec gives the nearest, with %zu difference%s, "
+                   "the first at offset %zu",
+                   d.notes.size(), d.notes.size() == 1 ? "" : "s", d.notes.empty() ? size_t(0) : d.notes[0].offset);
+}
+
+int decompile_on_big_stack(const uint8_t* file, size_t size, Decompiled* out) {
+    bool out_of_memory = false;
+    auto decompile = [&] {
+        try {
+            *out = decompile_scene(file, size);
+        } catch (const std::bad_alloc&) {
+            out_of_memory = true;
+        }
+    };
+    if (int error = run_on_compile_stack(decompile); error != 0) return error;
+    return out_of_memory ? ENOMEM : 0;
 }

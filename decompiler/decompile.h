@@ -21,3 +21,13 @@ struct Decompiled {
 // caller's stack must hold MAX_NESTING_DEPTH levels of the object compiler
 // (compiler/compile_stack.h) when the file may nest that deep.
 Decompiled decompile_scene(const uint8_t* file, size_t size);
+
+// decompile_scene on a thread of its own whose stack holds the deepest
+// nesting the compiler allows, for files of any size. Gives 0, or the
+// errno of what ran out (ENOMEM when memory did).
+int decompile_on_big_stack(const uint8_t* file, size_t size, Decompiled* out);
+
+// What the decompile says of the file, in a few words: "mosdec gives a
+// description that compiles to these very bytes", or that none does and
+// how many differences the nearest has, and where the first lies.
+std::string decompile_verdict(const Decompiled& d);

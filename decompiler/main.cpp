@@ -4,14 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <getopt.h>
-#include <new>
 #include <string>
 
-#include "compiler/compile_stack.h"
 #include "compiler/driver.h"
 #include "compiler/input.h"
 #include "decompiler/decompile.h"
 #include "decompiler/statuses.h"
+#include "mos_version.h"
 #include "platform/display/atomic_file.h"
 #include "platform/dos_file.h"
 #include "viewer/loaded_scene.h"
@@ -39,7 +38,7 @@ constexpr const char* HELP =
     "refuses the file (a description is written all the same); 13 no description gives\n"
     "the file exactly (the nearest is written); 29 the description could not be written.\n";
 
-int usage_error(const char* message, const char* detail, int status = MOSDEC_USAGE) {
+int usage_error(const char* message, const char* detail, int status = MOSDEC_STATUS_USAGE) {
     if (message) std::fprintf(stderr, "mosdec: %s%s\n", message, detail ? detail : "");
     std::fputs(USAGE, stderr);
     std::fputs("Try 'mosdec --help' for more.\n", stderr);
@@ -58,13 +57,13 @@ int read_file(const char* path, InputStream* in) {
     if (!stream) {
         dos_close(file);
         std::fprintf(stderr, "mosdec: %s: %s\n", path, std::strerror(errno));
-        return MOSDEC_OUT_OF_MEMORY;
+        return MOSDEC_STATUS_OUT_OF_MEMORY;
     }
     int error = load_input(*in, stream);
     std::fclose(stream);
     if (error == 0) return 0;
     std::fprintf(stderr, "mosdec: %s: %s\n", path, error == EFBIG ? INPUT_TOO_LONG_TEXT : std::strerror(error));
-    return error == EFBIG || error == ENOMEM ? MOSDEC_OUT_OF_MEMORY : DOS_ACCESS_DENIED;
+    return error == EFBIG || error == ENOMEM ? MOSDEC_STATUS_OUT_OF_MEMORY : DOS_ACCESS_DENIED;
 }
 
 } // namespace
@@ -78,8 +77,8 @@ int main(int argc, char** argv) {
     opterr = 0;
     for (int opt; (opt = getopt_long(argc, argv, "hV", options, nullptr)) != -1;) {
         switch (opt) {
-        case 'h': std::fputs(USAGE, stdout); std::fputs(HELP, stdout); return MOSDEC_EXACT;
-        case 'V': std::puts("mosdec 1.0.0"); return MOSDEC_EXACT;
+        case 'h': std::fputs(USAGE, stdout); std::fputs(HELP, stdout); return MOSDEC_STATUS_EXACT;
+        case 'V': std::printf("mosdec %s\n", MOS_VERSION); return MOSDEC_STATUS_EXACT;
         default: return usage_error("unknown option: ", argv[optind - 1]);
         }
     }
@@ -96,17 +95,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mosdec: %s starts as a scene description does, not as a compiled file\n", path);
 
     Decompiled result;
-    bool out_of_memory = false;
-    auto decompile = [&] {
-        try {
-            result = decompile_scene(bytes.data(), bytes.size());
-        } catch (const std::bad_alloc&) {
-            out_of_memory = true;
-        }
-    };
-    if (int error = run_on_compile_stack(decompile); error != 0 || out_of_memory) {
-        std::fprintf(stderr, "mosdec: %s: %s\n", path, std::strerror(error != 0 ? error : ENOMEM));
-        return MOSDEC_OUT_OF_MEMORY;
+    if (int error = decompile_on_big_stack(bytes.data(), bytes.size(), &result); error != 0) {
+        std::fprintf(stderr, "mosdec: %s: %s\n", path, std::strerror(error));
+        return MOSDEC_STATUS_OUT_OF_MEMORY;
     }
 
     // The viewer's verdict, in its words, on the bytes it would load.
@@ -125,8 +116,8 @@ int main(int argc, char** argv) {
     std::string error;
     if (!write_output_file(out_path ? out_path : "-", write, &error)) {
         std::fprintf(stderr, "mosdec: cannot write %s\n", error.c_str());
-        return MOSDEC_WRITE_FAULT;
+        return MOSDEC_STATUS_WRITE_FAULT;
     }
-    if (!check.ok) return MOSDEC_BAD_PROGRAM;
-    return result.exact ? MOSDEC_EXACT : MOSDEC_NOT_EXACT;
+    if (!check.ok) return MOSDEC_STATUS_BAD_PROGRAM;
+    return result.exact ? MOSDEC_STATUS_EXACT : MOSDEC_STATUS_NOT_EXACT;
 }

@@ -219,8 +219,8 @@ struct Reader {
 
     void read() {
         if (size < HEADER_SIZE)
-            note(size, printed("the file ends after %zu bytes, inside its %zu-byte header; the description gives the "
-                               "zero bytes the viewer reads past the end",
+            note(size, printed("the file ends after %zu bytes, inside its %zu-byte header; past it the viewer reads "
+                               "zero bytes, and the description gives what it reads",
                                size, HEADER_SIZE));
         bool cut_noted = size < HEADER_SIZE;
         for (size_t at = HEADER_SIZE;;) {
@@ -233,12 +233,12 @@ struct Reader {
             if (!cut_noted && at + in.op->size > size) {
                 cut_noted = true;
                 if (at >= size)
-                    note(size, printed("the file ends after %zu bytes, before its OP_END at %zu; the description "
-                                       "gives the zero bytes the viewer reads past the end",
+                    note(size, printed("the file ends after %zu bytes, before its OP_END at %zu; past it the viewer reads "
+                                       "zero bytes, and the description gives what it reads",
                                        size, at));
                 else
-                    note(size, printed("the file ends after %zu bytes, inside the %s at %zu; the description gives "
-                                       "the zero bytes the viewer reads past the end",
+                    note(size, printed("the file ends after %zu bytes, inside the %s at %zu; past it the viewer "
+                                       "reads zero bytes, and the description gives what it reads",
                                        size, in.op->name, at));
             }
             const uint16_t word = in.word;

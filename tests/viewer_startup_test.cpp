@@ -320,33 +320,53 @@ TEST_F(StartupTest, InfoListsTheHeaderAndTheProgram) {
                               "    48  OP_PUSH                                           1      1\n"
                               "    50  OP_MATERIAL_END                                   1      1\n"
                               "    52  OP_END                                            1      1\n"
-                              "drawn: the load-time check passes\n");
+                              "drawn: the load-time check passes\n"
+                              "description: mosdec gives a description that compiles to these very bytes\n");
     EXPECT_EQ(run.err, "");
 }
 
 TEST_F(StartupTest, InfoStatusIsTheViewersVerdict) {
     std::vector<uint8_t> longer = SceneBytes().end().bytes;
     longer.resize(FILE_BUFFER_SIZE + 1, 0xFF);
+    // A compiled file as mossel writes it, but larger than the viewer reads.
+    SceneBytes large;
+    large.sphere(1, {0, 0, 0});
+    for (int i = 0; i < 210; ++i) large.sphere(1, {float(i), 0, 0}).op(OP_UNION);
     struct Case {
         std::string path;
         int status;
-        const char* last_line;  // of standard output
+        const char* verdict;      // the line before the last of standard output
+        const char* description;  // the last line, after "description: "
     } cases[] = {
-        {write("bad", SceneBytes().sphere(1, {0, 0, 0}).op(7).bytes), 11, "refused: offset 46: 0x0007 is not an opcode"},
+        {write("bad", SceneBytes().sphere(1, {0, 0, 0}).op(7).bytes), 11, "refused: offset 46: 0x0007 is not an opcode",
+         "no description compiles to these very bytes; mosdec gives the nearest, with 1 difference, the first at "
+         "offset 46"},
         {write("union", SceneBytes().sphere(1, {0, 0, 0}).op(OP_UNION).end().bytes), 11,
-         "refused: offset 46: OP_UNION needs two entries on the value stack"},
+         "refused: offset 46: OP_UNION needs two entries on the value stack",
+         "no description compiles to these very bytes; mosdec gives the nearest, with 1 difference, the first at "
+         "offset 46"},
         {write("order", SceneBytes().sphere(1, {0, 0, 0}).op(OP_MATERIAL_END).end().bytes), 0,
-         "drawn: the load-time check passes (an OP_MATERIAL_END closes no OP_MATERIAL, so rays are drawn in order)"},
+         "drawn: the load-time check passes (an OP_MATERIAL_END closes no OP_MATERIAL, so rays are drawn in order)",
+         "no description compiles to these very bytes; mosdec gives the nearest, with 1 difference, the first at "
+         "offset 46"},
         // What the viewer never reads is not listed.
-        {write("long", longer), 0, "drawn: the load-time check passes"},
-        {write("empty", {}), 0, "drawn: the load-time check passes"},
+        {write("long", longer), 0, "drawn: the load-time check passes",
+         "no description compiles to these very bytes; mosdec gives the nearest, with 1 difference, the first at "
+         "offset 28"},
+        {write("empty", {}), 0, "drawn: the load-time check passes",
+         "no description compiles to these very bytes; mosdec gives the nearest, with 1 difference, the first at "
+         "offset 0"},
+        {write("large", large.end().bytes), 11, "refused: offset 4094: the operands of OP_SPHERE run past the first "
+         "4096 bytes", "mosdec gives a description that compiles to these very bytes"},
     };
     for (const Case& c : cases) {
         ProgramRun run = run_program(MOSVIEW, {"--info", c.path});
         EXPECT_EQ(run.status, c.status) << c.path;
         ASSERT_GT(run.out.size(), 1u) << c.path;
         size_t last = run.out.rfind('\n', run.out.size() - 2);
-        EXPECT_EQ(run.out.substr(last + 1), std::string(c.last_line) + "\n") << c.path;
+        size_t before = run.out.rfind('\n', last - 1);
+        EXPECT_EQ(run.out.substr(before + 1, last - before), std::string(c.verdict) + "\n") << c.path;
+        EXPECT_EQ(run.out.substr(last + 1), "description: " + std::string(c.description) + "\n") << c.path;
     }
     EXPECT_NE(run_program(MOSVIEW, {"--info", cases[3].path}).out.find("more than 4096 bytes"), std::string::npos);
 

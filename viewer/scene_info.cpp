@@ -1,12 +1,41 @@
 #include "viewer/scene_info.h"
 
+#include <new>
 #include <string>
+#include <vector>
 
+#include "compiler/driver.h"
+#include "decompiler/decompile.h"
 #include "format/disassemble.h"
 #include "platform/dos_file.h"
 #include "viewer/loaded_scene.h"
 #include "viewer/program_check.h"
 #include "viewer/startup.h"
+
+namespace {
+
+// Whether a description gives the file exactly, from the whole of it (the
+// compiler writes files of any size), which the rest of `file` holds after
+// the first `size` bytes.
+std::string description_line(DosFile file, const uint8_t* first, size_t size) {
+    std::string line = "description: ";
+    try {
+        std::vector<uint8_t> whole(first, first + size);
+        if (size > FILE_BUFFER_SIZE) {
+            uint8_t more[65536];
+            for (size_t got; whole.size() <= MAX_STREAMED_INPUT && (got = dos_read(file, more, sizeof more)) > 0;)
+                whole.insert(whole.end(), more, more + got);
+            if (whole.size() > MAX_STREAMED_INPUT) return line + "not looked for in a file past 64 MiB";
+        }
+        Decompiled d;
+        if (decompile_on_big_stack(whole.data(), whole.size(), &d) != 0) return line + "not looked for: out of memory";
+        return line + decompile_verdict(d);
+    } catch (const std::bad_alloc&) {
+        return line + "not looked for: out of memory";
+    }
+}
+
+} // namespace
 
 int print_scene_info(const char* path, FILE* out) {
     DosFile file;
@@ -15,6 +44,7 @@ int print_scene_info(const char* path, FILE* out) {
     // unread.
     static uint8_t bytes[FILE_BUFFER_SIZE + 1];
     size_t size = dos_read(file, bytes, sizeof bytes);
+    std::string description = description_line(file, bytes, size);
     dos_close(file);
     LoadedScene scene;
     load_scene_bytes(&scene, bytes, size);
@@ -41,6 +71,7 @@ int print_scene_info(const char* path, FILE* out) {
             std::fputs(" (an OP_MATERIAL_END closes no OP_MATERIAL, so rays are drawn in order)", out);
         std::fputs("\n", out);
     }
+    std::fprintf(out, "%s\n", description.c_str());
     if (std::fflush(out) != 0 || std::ferror(out)) {
         std::fprintf(stderr, "mosview: cannot write the listing\n");
         return MOSVIEW_STATUS_WRITE_FAULT;

@@ -6,10 +6,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "checker/check_scene.h"
+#include "checker/findings_json.h"
 #include "compiler/compile_memory.h"
+#include "compiler/driver.h"
 #include "platform/cga.h"
 #include "platform/display/display_timing.h"
 #include "platform/fpu.h"
@@ -27,6 +31,7 @@ struct Playground {
     std::vector<uint8_t> input;  // what the page hands over: a description or a compiled file
     std::vector<uint8_t> compiled;
     CompileReport report;
+    std::string findings;  // the checker's JSON document of the input
     LoadedScene scene;
     ProgramCheck check;
     std::string words;  // the viewer's line about the loaded file, if any
@@ -64,6 +69,20 @@ EMSCRIPTEN_KEEPALIVE int pg_compile() {
     if (status != 0 && pg.report.console_line.empty())
         pg.report.message = std::string("Error: ") + std::strerror(ENOMEM);
     return status;
+}
+
+// Checks the input as moscheck does, keeping its first `limit` findings
+// (0: all of them): the JSON document moscheck --format=json prints for a
+// file named `name`.
+EMSCRIPTEN_KEEPALIVE const char* pg_check(const char* name, size_t limit) {
+    try {
+        SceneCheck check = check_scene(pg.input.data(), pg.input.size(), limit == 0 ? ALL_FINDINGS : limit);
+        if (check.status == MOSSEL_STATUS_OUT_OF_MEMORY) throw std::bad_alloc();
+        pg.findings = json_document({json_file_findings(name, check)});
+    } catch (const std::bad_alloc&) {
+        pg.findings = json_document({json_file_error(name, std::strerror(ENOMEM))});
+    }
+    return pg.findings.c_str();
 }
 
 // What mossel writes on standard output, bytes with a size (the character

@@ -26,8 +26,9 @@ const theme = EditorView.theme({
 }, { dark: true });
 
 // An editor in `parent`; onEdit(update) is called after each change the
-// user makes to the text.
-export function makeEditor(parent, onEdit) {
+// user makes to the text. A change that would make the text longer than
+// `longest` characters is not made: onTooLong(length) is told instead.
+export function makeEditor(parent, onEdit, longest, onTooLong) {
   const view = new EditorView({
     parent,
     state: EditorState.create({
@@ -37,6 +38,11 @@ export function makeEditor(parent, onEdit) {
         EditorState.tabSize.of(4),
         keymap.of([...defaultKeymap, ...historyKeymap, ...lintKeymap]),
         EditorView.contentAttributes.of({ 'aria-label': 'Scene description', spellcheck: 'false' }),
+        EditorState.transactionFilter.of((t) => {
+          if (!t.docChanged || t.annotation(opening) || t.newDoc.length <= longest) return t;
+          onTooLong(t.newDoc.length);
+          return [];
+        }),
         EditorView.updateListener.of((update) => {
           if (update.docChanged && !update.transactions.some((t) => t.annotation(opening))) onEdit(update);
         }),
@@ -59,6 +65,21 @@ export function setText(editor, text) {
 
 export function text(editor) {
   return editor.view.state.doc.toString();
+}
+
+// The text of the main selection.
+export function selectedText(editor) {
+  const { from, to } = editor.view.state.selection.main;
+  return editor.view.state.sliceDoc(from, to);
+}
+
+export function textLength(editor) {
+  return editor.view.state.doc.length;
+}
+
+// Where a position of the text is after the changes of an edit.
+export function mapPosition(changes, position) {
+  return changes.mapPos(position);
 }
 
 // The editor's findings: each { from, to, severity, message, fix } with

@@ -10,9 +10,7 @@ export function download(blob, name) {
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
 
-// The first file of a drop, as { bytes, name }, or null.
-export async function readDroppedFile(transfer) {
-  const file = transfer && transfer.files && transfer.files[0];
-  if (!file) return null;
-  return { bytes: new Uint8Array(await file.arrayBuffer()), name: file.name };
+// The first file of a drop, or null.
+export function readDroppedFile(transfer) {
+  return (transfer && transfer.files && transfer.files[0]) || null;
 }

@@ -1,49 +1,68 @@
 // The playground page: the scene description in the editor is compiled as
-// mossel compiles it at every edit, and drawn as mosview draws it, by
-// several workers at once, row by row onto the canvas.
-import {
-  compileModule, instantiate, startsAsCompiled, compileScene, loadScene, putRow, videoMemory, putVideoMemory,
-} from './module.mjs';
+// mossel compiles it and checked as moscheck checks it at every edit, by a
+// worker of its own, and drawn as mosview draws it, by several workers at
+// once, row by row onto the canvas.
+import { compileModule, instantiate, startsAsCompiled, loadScene, putRow, videoMemory, putVideoMemory }
+  from './module.mjs';
 import { startWorkers, draw } from './drawing.mjs';
-import { makeEditor, setText, text, showFindings } from './editor.mjs';
+import {
+  makeEditor, setText, text, textLength, selectedText, showFindings, selectFinding, fixFinding, fixName, mapPosition,
+} from './editor.mjs';
 import { makePicture, paint, paintSoon, pngBlob } from './picture.mjs';
-import { sceneFromFragment, fragmentForScene } from './share.mjs';
+import { LONGEST_ADDRESS, sceneFromFragment, fragmentForScene } from './share.mjs';
 import { download, readDroppedFile } from './files.mjs';
-import { positionAt } from './position.mjs';
 
 // Typing recompiles at once after a pause, then once more when it stops
-// for this long: a burst of keys costs two compiles, not one a key.
+// for this long: a burst of keys costs two compiles and two pictures, not
+// one a key.
 const SETTLE_MS = 250;
+
+// The address follows the text once typing has paused this long.
+const ADDRESS_PAUSE_MS = 500;
+
+// The longest description the page opens, in bytes: the longest text a
+// browser holds in one string (chromium's limit; 500 MB were tried).
+const LONGEST_DESCRIPTION = (1 << 29) - 24;
+
+// A description at least this long is said to be opening before the
+// editor takes it, which takes about a second for each 100 MB.
+const LONG_DESCRIPTION = 16 << 20;
 
 const $ = (id) => document.getElementById(id);
 const utf8 = new TextEncoder();
 const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
+const megabytes = (size) => `${(size / (1 << 20)).toFixed(1)} MB`;
 
 const page = {
-  // The scene description as bytes, exactly as a file holds them: the
-  // editor shows them decoded, and they are what is compiled and shared
-  // until the text is edited.
+  // The scene description as bytes, exactly as a file holds them, while
+  // the editor holds them unedited: they are what is compiled and shared.
+  // Once the text is edited, its UTF-8 (null until worked out again).
   source: new Uint8Array(0),
   // What the page's files are named after: the file or the example opened,
   // or "scene" for a text of the user's own (a link, an example edited).
   name: 'scene',
   example: '',         // the example the editor holds unedited, if any
+  revision: 0,         // counts the texts the editor has held: each edit, each opening
+  opened: 0,           // the revision of the last opening: what was compiled before it is not told
+  notice: '',          // the kind of the notice shown
   compiled: null,      // { bytes, name }: what "Download compiled file" gives
-  compiler: null,      // an instance for compiling, remade after a stack overflow
+  compiling: null,     // { revision, changes }: the compile under way, and the edits since it began
+  compileAgain: false, // the text changed while it was compiled
+  compiler: null,      // the compiling worker
   screen: null,        // the instance whose adapter the canvas shows
-  wasmModule: null,
   pool: null,
   editor: null,
   picture: null,
-  timer: 0,
+  timer: 0,            // the compile that waits for typing to settle
   lastRun: -Infinity,
+  addressTimer: 0,
   // For the tests and the timing: when the last edit came and when the
   // rows of its picture arrived, on the page's clock; how many pictures
-  // were finished; and what was last compiled and last drawn (the
-  // description's text, or a compiled file's name).
+  // were finished; and the revision of the text last compiled and last
+  // drawn.
   stats: {
     editAt: 0, compiledAt: 0, firstRowAt: 0, lastRowAt: 0, rows: 0, drawings: 0,
-    compiled: '', drawn: '',
+    compiledRevision: -1, drawnRevision: -1,
   },
 };
 
@@ -60,64 +79,90 @@ function setNote(words) {
   $('note').textContent = words;
 }
 
-// The page's own word on what it was given (a link it cannot read), which
-// stays until something else is opened.
-function setNotice(words) {
-  $('notice').textContent = words;
+// The page's own word about what it was given or cannot do (a link it
+// cannot read, a text too long to share), which stays until it no longer
+// holds; `kind` names it, so that it can be taken back. With `offer`, the
+// notice offers to download the description.
+function setNotice(words, kind = '', offer = false) {
+  page.notice = words ? kind : '';
+  $('notice-words').textContent = words;
+  $('notice-download').hidden = !offer;
   $('notice').hidden = !words;
+}
+
+function clearNotice(kind) {
+  if (page.notice === kind) setNotice('');
 }
 
 // ---- compiling and drawing ----
 
-function compileSource() {
-  try {
-    return compileScene(page.compiler, page.source);
-  } catch (error) {
-    if (!(error instanceof RangeError)) throw error;
-    // The compiler recurses once a nesting level; this browser's stack ran
-    // out before mossel's limit of 10000 levels. The instance is left
-    // mid-call, so a fresh one takes its place.
-    page.compiler = null;
-    instantiate(page.wasmModule).then((instance) => { page.compiler = instance; });
-    return null;
-  }
+// The description's bytes as they are compiled and shared.
+function sourceBytes() {
+  if (!page.source) page.source = utf8.encode(text(page.editor));
+  return page.source;
 }
 
-function runSource() {
-  if (!page.compiler) {  // being remade
-    page.timer = setTimeout(runSource, 10);
+// Has the worker compile the text as it is now, or once more when the
+// compile under way is done.
+function compileSource() {
+  clearTimeout(page.timer);
+  page.timer = 0;
+  if (page.compiling) {
+    page.compileAgain = true;
     return;
   }
-  page.timer = 0;
   page.lastRun = performance.now();
-  history.replaceState(null, '', location.pathname + location.search + fragmentForScene(page.source));
-  const result = compileSource();
-  page.stats.compiledAt = performance.now();
-  page.stats.compiled = decoder.decode(page.source);
+  page.compileAgain = false;
+  page.compiling = { revision: page.revision, changes: [] };
+  const source = page.source ? { bytes: page.source } : { text: text(page.editor) };
+  page.compiler.postMessage({ type: 'compile', job: page.revision, name: page.name, ...source });
+}
+
+// The compiled description is told, and drawn, even when the text has
+// changed since (each place moved with the edits), and the text as it is
+// now is compiled next.
+function compiled(message) {
+  const { changes } = page.compiling;
+  const current = message.job === page.revision;
+  page.compiling = null;
+  if (message.job >= page.opened) tell(message, changes, current);
+  if (page.compileAgain) compileSource();
+}
+
+function tell({ job, bytes, result, stop, checked }, changes, current) {
+  if (current) page.source = bytes;
+  const stats = page.stats;
+  stats.compiledAt = performance.now();
+  stats.compiledRevision = job;
+  const moved = (position) => changes.reduce((at, change) => mapPosition(change, at), position);
+  const findings = checked && !checked.error ? checked.findings.map((f) => ({
+    ...f, from: moved(f.from), to: moved(f.to), fix: f.fix && { ...f.fix, from: moved(f.fix.from), to: moved(f.fix.to) },
+  })) : [];
+  showFindings(page.editor, findings);
+  listFindings(findings, checked?.more ?? 0, checked?.error);
   if (!result) {
     setStatus('not compiled: nested deeper than this browser\'s stack allows', true);
     setMessages('');
-    showFindings(page.editor, []);
     noCompiledFile();
     return;
   }
-  const words = decoder.decode(result.stdout) + result.console.replace(/\r\n/g, '\n');
-  setMessages(words);
+  setMessages(decoder.decode(result.stdout) + result.console.replace(/\r\n/g, '\n'));
   if (result.status !== 0) {
-    const at = positionAt(page.source, result.stoppedAt);
-    setStatus(`mossel ended with status ${result.status}; it stopped at line ${at.line}, column ${at.column}`, true);
-    showFindings(page.editor, [{
-      from: at.index, to: Math.min(at.index + 1, page.editor.view.state.doc.length), severity: 'error',
-      message: words.trim(), line: at.line, column: at.column,
-    }]);
+    setStatus(`mossel ended with status ${result.status}; it stopped at line ${stop.line}, column ${stop.column}`, true);
     noCompiledFile();
     return;
   }
-  showFindings(page.editor, []);
   setStatus(`compiled: ${result.compiled.length} bytes`, false);
   page.compiled = { bytes: result.compiled, name: page.name + '.mos' };
   $('download-compiled').disabled = false;
-  show(result.compiled, page.compiled.name, page.stats.compiled);
+  if (!show(result.compiled, page.compiled.name, job)) {
+    // The checker says where in the text the viewer's trouble comes from.
+    const refusal = findings.find((f) => f.code === 'viewer-refuses' || f.code === 'file-too-long');
+    if (refusal) {
+      setStatus(`compiled: ${result.compiled.length} bytes, which the viewer refuses (line ${refusal.line}, column `
+        + `${refusal.column})`, true);
+    }
+  }
 }
 
 function noCompiledFile() {
@@ -127,8 +172,8 @@ function noCompiledFile() {
 }
 
 // Draws a compiled scene file, or says why the viewer will not; gives
-// whether it draws. `what` is told to the tests once it is drawn.
-function show(bytes, name, what) {
+// whether it draws. `revision` is told to the tests once it is drawn.
+function show(bytes, name, revision) {
   // The picture on screen stays until the new rows replace it.
   const before = videoMemory(page.screen);
   const loaded = loadScene(page.screen, bytes, name);
@@ -148,7 +193,7 @@ function show(bytes, name, what) {
     paint(page.picture);
     stats.lastRowAt = performance.now();
     stats.drawings++;
-    stats.drawn = what;
+    stats.drawnRevision = revision;
     $('download-png').disabled = false;
   });
   return true;
@@ -161,6 +206,71 @@ function receiveRow(row, cells) {
   paintSoon(page.picture);
 }
 
+// ---- the findings ----
+
+// The list under the editor: each finding with its place, which puts the
+// cursor there, and its fix.
+function listFindings(findings, more, error) {
+  const list = $('findings');
+  list.replaceChildren(...findings.map((f) => {
+    const item = document.createElement('li');
+    item.className = f.severity;
+    const place = document.createElement('button');
+    place.type = 'button';
+    place.className = 'place';
+    place.textContent = `${f.line}:${f.column}`;
+    place.addEventListener('click', () => selectFinding(page.editor, f));
+    const words = document.createElement('span');
+    words.textContent = `${f.severity}: ${f.message}`;
+    item.append(place, ' ', words);
+    if (f.fix) {
+      const fix = document.createElement('button');
+      fix.type = 'button';
+      fix.className = 'fix';
+      fix.textContent = fixName(f.fix);
+      fix.addEventListener('click', () => fixFinding(page.editor, f));
+      item.append(' ', fix);
+    }
+    return item;
+  }));
+  const last = more ? `${more} more finding${more === 1 ? '' : 's'} not shown` : error ? `not checked: ${error}` : '';
+  if (last) {
+    const item = document.createElement('li');
+    item.textContent = last;
+    list.append(item);
+  }
+  list.hidden = list.childElementCount === 0;
+}
+
+// ---- the address ----
+
+// The description in the address, once typing has paused; a description
+// too long for an address is said to be, with download offered, and the
+// address keeps no scene.
+function updateAddress() {
+  clearTimeout(page.addressTimer);
+  page.addressTimer = 0;
+  const base = location.pathname + location.search;
+  const room = LONGEST_ADDRESS - location.origin.length - fragmentForScene(new Uint8Array(0)).length - base.length;
+  const longest = Math.floor(room / 4) * 3;
+  // No text is shorter in UTF-8 than in the editor's characters.
+  const bytes = page.source || (textLength(page.editor) <= longest ? sourceBytes() : null);
+  if (bytes && bytes.length <= longest) {
+    history.replaceState(null, '', base + fragmentForScene(bytes));
+    clearNotice('long');
+  } else {
+    history.replaceState(null, '', base);
+    const size = bytes ? `${bytes.length} bytes` : `more than ${longest} bytes`;
+    setNotice(`This description is too long to share as a link (${size}; a link holds at most ${longest}): `
+      + 'download it instead.', 'long', true);
+  }
+}
+
+function addressSoon() {
+  clearTimeout(page.addressTimer);
+  page.addressTimer = setTimeout(updateAddress, ADDRESS_PAUSE_MS);
+}
+
 // ---- the editor ----
 
 // The example menu shows the example the editor holds, or that the text is
@@ -170,28 +280,46 @@ function showExample(name) {
   $('examples').value = name;
 }
 
-function edited() {
-  page.source = utf8.encode(text(page.editor));
+function edited(update) {
+  page.source = null;
+  page.revision++;
+  page.compiling?.changes.push(update.changes);
   page.stats.editAt = performance.now();
   if (page.example) {
     page.name = 'scene';
     showExample('');
   }
+  clearNotice('link');
+  addressSoon();
   clearTimeout(page.timer);
-  // Not within the editor's update, which the findings are dispatched to.
-  if (performance.now() - page.lastRun >= SETTLE_MS) queueMicrotask(runSource);
-  else page.timer = setTimeout(runSource, SETTLE_MS);
+  if (performance.now() - page.lastRun >= SETTLE_MS) compileSource();
+  else page.timer = setTimeout(compileSource, SETTLE_MS);
+}
+
+// A text longer than the page holds is refused, and said to be.
+function tooLong(size) {
+  setNotice(`This description is ${megabytes(size)}, longer than the page holds (${megabytes(LONGEST_DESCRIPTION)}): `
+    + 'it is not opened.', 'size');
 }
 
 // Shows a scene description and draws it at once.
-function openSource(bytes, name, example = '') {
+async function openSource(bytes, name, example = '') {
+  if (bytes.length > LONGEST_DESCRIPTION) {
+    tooLong(bytes.length);
+    return;
+  }
+  if (bytes.length >= LONG_DESCRIPTION) {
+    setStatus(`opening ${megabytes(bytes.length)}…`, false);
+    await new Promise((painted) => requestAnimationFrame(() => setTimeout(painted)));
+  }
   page.source = bytes;
   page.name = name;
   showExample(example);
   setNotice('');
+  page.opened = ++page.revision;
   setText(page.editor, decoder.decode(bytes));
-  clearTimeout(page.timer);
-  runSource();
+  compileSource();
+  addressSoon();
 }
 
 // A file's name without its extension, for the files the page offers.
@@ -200,6 +328,7 @@ const baseName = (name) => name.replace(/\.[^.]*$/, '') || 'scene';
 // A compiled file is drawn as it is; the editor keeps its description.
 function openCompiled(bytes, name) {
   clearTimeout(page.timer);
+  clearTimeout(page.addressTimer);
   history.replaceState(null, '', location.pathname + location.search);
   page.name = baseName(name);
   page.compiled = { bytes, name };
@@ -207,14 +336,22 @@ function openCompiled(bytes, name) {
   $('download-compiled').disabled = false;
   setMessages('');
   showFindings(page.editor, []);
-  const drawn = show(bytes, name, name);
+  listFindings([], 0);
+  const drawn = show(bytes, name, page.revision);
   setStatus(`compiled scene file ${name}: ${bytes.length} bytes, ${drawn ? 'drawn as it is' : 'refused by the viewer'}`,
     !drawn);
 }
 
-function openFile(bytes, name) {
-  if (startsAsCompiled(page.screen, bytes)) openCompiled(bytes, name);
-  else openSource(bytes, baseName(name));
+// Opens a file of the user's: { size, bytes() } read only when the page
+// takes a file that long.
+async function openFile(file) {
+  if (file.size > LONGEST_DESCRIPTION) {
+    tooLong(file.size);
+    return;
+  }
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  if (startsAsCompiled(page.screen, bytes)) openCompiled(bytes, file.name);
+  else await openSource(bytes, baseName(file.name));
 }
 
 const brokenLink = (scene) => `This link is broken: ${scene.error}.`;
@@ -223,7 +360,7 @@ const brokenLink = (scene) => `This link is broken: ${scene.error}.`;
 // decoded is said to be broken, and the editor keeps its text.
 function openFragment() {
   const scene = sceneFromFragment(location.hash);
-  if (scene?.error) setNotice(brokenLink(scene));
+  if (scene?.error) setNotice(brokenLink(scene), 'link');
   else if (scene) openSource(scene.bytes, 'scene');
 }
 
@@ -231,7 +368,7 @@ function openFragment() {
 
 async function openExample(name) {
   const scene = await fetch(`examples/${name}.scene`);
-  openSource(new Uint8Array(await scene.arrayBuffer()), name, name);
+  await openSource(new Uint8Array(await scene.arrayBuffer()), name, name);
 }
 
 async function listExamples() {
@@ -246,11 +383,15 @@ async function listExamples() {
   return names;
 }
 
+function downloadSource() {
+  download(new Blob([sourceBytes()]), `${page.name}.scene`);
+}
+
 function wireButtons() {
   $('open').addEventListener('click', () => $('file').click());
   $('file').addEventListener('change', async () => {
     const file = $('file').files[0];
-    if (file) openFile(new Uint8Array(await file.arrayBuffer()), file.name);
+    if (file) await openFile(file);
     $('file').value = '';
   });
   $('download-compiled').addEventListener('click', () => {
@@ -260,7 +401,13 @@ function wireButtons() {
     const scale = Number($('png-scale').value);
     download(await pngBlob(page.picture, scale), `${page.name}.png`);
   });
+  $('notice-download').addEventListener('click', downloadSource);
   $('share').addEventListener('click', async () => {
+    if (page.addressTimer) updateAddress();
+    if (!location.hash) {
+      setNote('This description is too long to share as a link.');
+      return;
+    }
     try {
       await navigator.clipboard.writeText(location.href);
       setNote('The link to this scene is copied.');
@@ -276,23 +423,38 @@ function wireButtons() {
     e.preventDefault();
     dragging = 0;
     $('drop').hidden = true;
-    const file = await readDroppedFile(e.dataTransfer);
-    if (file) openFile(file.bytes, file.name);
+    const file = readDroppedFile(e.dataTransfer);
+    if (file) await openFile(file);
   });
   window.addEventListener('hashchange', openFragment);
 }
 
 // ---- start ----
 
+// The compiling worker, once it can compile.
+function startCompiler(wasmModule) {
+  const worker = new Worker(new URL('./compile_worker.mjs', import.meta.url), { type: 'module' });
+  return new Promise((resolve, reject) => {
+    worker.onerror = (event) => reject(new Error(`compiling worker: ${event.message}`));
+    worker.onmessage = (event) => {
+      if (event.data.type !== 'ready') return;
+      worker.onmessage = (e) => compiled(e.data);
+      resolve(worker);
+    };
+    worker.postMessage({ type: 'init', module: wasmModule });
+  });
+}
+
 async function start() {
   setStatus('loading…', false);
   const asked = Number(new URLSearchParams(location.search).get('workers'));
   // One a core where the browser says how many; ?workers=N asks for N.
   const workers = asked >= 1 ? asked : navigator.hardwareConcurrency || 1;
-  page.wasmModule = await compileModule();
-  [page.compiler, page.screen] = await Promise.all([instantiate(page.wasmModule), instantiate(page.wasmModule)]);
-  page.pool = await startWorkers(page.wasmModule, workers, receiveRow);
-  page.editor = makeEditor($('editor'), edited);
+  const wasmModule = await compileModule();
+  [page.compiler, page.screen, page.pool] = await Promise.all([
+    startCompiler(wasmModule), instantiate(wasmModule), startWorkers(wasmModule, workers, receiveRow),
+  ]);
+  page.editor = makeEditor($('editor'), edited, LONGEST_DESCRIPTION, tooLong);
   page.picture = makePicture($('picture'), page.screen);
   wireButtons();
   window.playground = {
@@ -300,6 +462,8 @@ async function start() {
     workers: page.pool.workers.length,
     phase: () => page.picture.phase,
     text: () => text(page.editor),
+    revision: () => page.revision,
+    selection: () => selectedText(page.editor),
   };
   const examples = await listExamples();
   // A broken link starts the page with the first example, and says so.
@@ -308,7 +472,7 @@ async function start() {
     openSource(scene.bytes, 'scene');
   } else if (examples.length) {
     await openExample(examples[0]);
-    if (scene) setNotice(`${brokenLink(scene)} The first example is shown instead.`);
+    if (scene) setNotice(`${brokenLink(scene)} The first example is shown instead.`, 'link');
   }
 }
 

@@ -49,9 +49,10 @@ function with_text(instance, text, run) {
 }
 
 // Whether a file's bytes begin as a compiled scene file's do, as mosview
-// --watch tells a compiled file from a scene description.
+// --watch tells a compiled file from a scene description: by its first
+// byte, the only one handed over.
 export function startsAsCompiled(instance, bytes) {
-  hand_over(instance, bytes);
+  hand_over(instance, bytes.subarray(0, 1));
   return instance.m._pg_starts_as_compiled() === 1;
 }
 
@@ -70,6 +71,14 @@ export function compileScene(instance, bytes) {
     console: instance.m.UTF8ToString(instance.m._pg_console_line()),
     stoppedAt: status === 0 ? null : instance.m._pg_stopped_at(),
   };
+}
+
+// Checks a scene description as moscheck does, keeping its first `limit`
+// findings (0: all): the JSON document moscheck --format=json prints for a
+// file named `name`. Deep nesting throws as compileScene does.
+export function checkScene(instance, bytes, name, limit) {
+  hand_over(instance, bytes);
+  return with_text(instance, name, (at) => instance.m.UTF8ToString(instance.m._pg_check(at, limit)));
 }
 
 // Loads a compiled scene file as mosview's start-up does. `ok` when the

@@ -1,6 +1,6 @@
 // What the playground's browser tests stand on: the built page served from
 // 127.0.0.1, a chromium driven through playwright-core, and the native
-// mossel and mosview, whose results the page must give exactly.
+// mossel, mosview and moscheck, whose results the page must give exactly.
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
@@ -47,7 +47,7 @@ function findChromium() {
 export function missing(where, native = true) {
   if (!where.chromium) return 'no chromium (on PATH or in MOS_CHROMIUM)';
   if (!where.webDir || !existsSync(path.join(where.webDir, 'index.html'))) return `no built page in ${where.webDir}`;
-  for (const program of native ? ['mossel', 'mosview'] : []) {
+  for (const program of native ? ['mossel', 'mosview', 'moscheck'] : []) {
     if (!where.nativeBin || !existsSync(path.join(where.nativeBin, program))) {
       return `no native ${program} in ${where.nativeBin} (build the release preset first)`;
     }
@@ -128,6 +128,19 @@ export function nativeCompile(where, description) {
     const result = run(path.join(where.nativeBin, 'mossel'), ['in.scene', 'out.mos'], dir);
     const out = path.join(dir, 'out.mos');
     return { ...result, compiled: existsSync(out) ? readFileSync(out) : null };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// moscheck --format=json on a description: its findings as the document
+// gives them.
+export function nativeCheck(where, description) {
+  const dir = scratch();
+  try {
+    writeFileSync(path.join(dir, 'in.scene'), description);
+    const result = run(path.join(where.nativeBin, 'moscheck'), ['--format=json', 'in.scene'], dir);
+    return JSON.parse(result.stdout.toString()).files[0].findings;
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }

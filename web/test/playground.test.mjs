@@ -7,11 +7,12 @@
 // skipped, where there is no chromium or no native build.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 
 import {
-  SKIPPED, EDITOR, settings, missing, browserDriver, serve, launch, nativeCompile, nativeView, cellsToRgb,
+  SKIPPED, EDITOR, settings, missing, browserDriver, serve, launch, nativeCompile, nativeView, nativeCheck, cellsToRgb,
   pictureDifference, openPage as openPageAt, drawings, drawnAfter,
 } from './harness.mjs';
 
@@ -43,7 +44,8 @@ const openPage = (address = '') => openPageAt(browser, server.url + address);
 // the first of them with part of it.
 async function edit(page, text, until = 'compiled') {
   await page.fill(EDITOR, text);
-  await page.waitForFunction(([t, what]) => window.playground.stats[what] === t, [text, until], { timeout: 30000 });
+  await page.waitForFunction(([t, what]) => window.playground.text() === t
+    && window.playground.stats[`${what}Revision`] === window.playground.revision(), [text, until], { timeout: 30000 });
 }
 
 // The canvas's pixels as RGB, and the blink phase they were painted in.
@@ -144,12 +146,13 @@ test('a shared link opens the page with its scene drawn at once', async () => {
   await page.close();
 });
 
-test('an edit redraws the picture and the link follows the text', async () => {
+test('an edit redraws the picture, and the link follows the text when typing pauses', async () => {
   const page = await openPage('#scene=' + base64url(SCENES[0][1]));
   const edited = SCENES[0][1].replace('"Material" 14', '"Material" 11');
   await edit(page, edited, 'drawn');
   await assertShows(page, native(edited), 'the edited scene');
-  assert.equal(new URL(page.url()).hash, '#scene=' + base64url(edited));
+  // The address follows once typing pauses.
+  await page.waitForFunction((hash) => location.hash === hash, '#scene=' + base64url(edited));
   // A scene that replaces one still being drawn leaves none of its rows.
   const heavy = readFileSync(path.join(where.webDir, 'examples', 'pillars.scene'));
   const before = await drawings(page);
@@ -170,7 +173,7 @@ test('an edit redraws the picture and the link follows the text', async () => {
   await page.close();
 });
 
-test('a fatal error shows mossel\'s words and where it stopped, and keeps the picture', async () => {
+test('a fatal error shows mossel\'s words and where it stopped, the checker\'s error there, and keeps the picture', async () => {
   const cases = [
     ['a missing brace at the end', '"Camera Position" (0, 0, 3)\n"Union" {\n  "Sphere" 1 (0, 0, 0)\n', 4, 1],
     ['a block without its brace', '"Background" 2 "Modulus" x', 1, 26],
@@ -187,6 +190,7 @@ test('a fatal error shows mossel\'s words and where it stopped, and keeps the pi
     assert.equal(await text(page, 'status'),
       `mossel ended with status 255; it stopped at line ${line}, column ${column}`, what);
     assert.equal(await errorLine(page), line, what);
+    assert.deepEqual(await listed(page), expectedList(description), what);
     assert.deepEqual((await canvasPicture(page)).rgb, picture.rgb, `${what}: the picture stays`);
     assert.ok(await page.isDisabled('#download-compiled'), what);
   }
@@ -336,7 +340,7 @@ test('a link that cannot be decoded says what is wrong with it: at the start the
   + 'editor keeps its text', async () => {
   const page = await openPage('#scene=%');
   const first = readFileSync(path.join(where.webDir, 'examples', `${EXAMPLES[0]}.scene`), 'utf8');
-  assert.equal(await text(page, 'notice'), 'This link is broken: character 1 of the scene is a \'%\' without two '
+  assert.equal(await text(page, 'notice-words'), 'This link is broken: character 1 of the scene is a \'%\' without two '
     + 'hexadecimal digits after it. The first example is shown instead.');
   assert.equal(await editorText(page), first);
   assert.equal(await text(page, 'status'), `compiled: ${native(first).compiled.length} bytes`);
@@ -346,8 +350,8 @@ test('a link that cannot be decoded says what is wrong with it: at the start the
     ['#scene=ab%zz', 'character 3 of the scene is a \'%\' without two hexadecimal digits after it'],
   ]) {
     await page.evaluate((h) => { location.hash = h; }, hash);
-    await page.waitForFunction((w) => document.getElementById('notice').textContent.includes(w), words);
-    assert.equal(await text(page, 'notice'), `This link is broken: ${words}.`);
+    await page.waitForFunction((w) => document.getElementById('notice-words').textContent.includes(w), words);
+    assert.equal(await text(page, 'notice-words'), `This link is broken: ${words}.`);
     assert.equal(await editorText(page), first, hash);
   }
   assert.deepEqual(page.errors, []);
@@ -391,6 +395,10 @@ test('the page\'s files and words are named after the file or example opened, or
     await edit(page, refused);
     await page.waitForFunction(() => document.getElementById('messages').textContent !== '');
     assert.equal(await text(page, 'messages') + '\n', words.stderr.toString());
+    // Where in the text the trouble is, the checker says.
+    const [refusal] = nativeCheck(where, refused).filter((f) => f.code === 'viewer-refuses');
+    assert.equal(await text(page, 'status'), `compiled: ${compiled.compiled.length} bytes, which the viewer refuses `
+      + `(line ${refusal.line}, column ${refusal.column})`);
     // A file opened keeps its name through edits.
     await drawnAfter(page, () => page.setInputFiles('#file',
       { name: 'mine.scene', mimeType: 'text/plain', buffer: Buffer.from(SCENES[0][1]) }));
@@ -403,3 +411,112 @@ test('the page\'s files and words are named after the file or example opened, or
     assert.deepEqual(page.errors, []);
     await page.close();
   });
+
+// The findings the list under the editor shows, as moscheck's first lines
+// give them.
+const listed = (page) => page.evaluate(() => [...document.querySelectorAll('#findings li')].map((item) =>
+  item.querySelector('.place') ? `${item.querySelector('.place').textContent}: ${item.querySelector('span').textContent}`
+    : item.textContent));
+const expectedList = (description) => nativeCheck(where, description).map((f) =>
+  `${f.line}:${f.column}: ${f.severity}: ${f.message}`);
+// The text under each wavy underline, in the order of the text.
+const underlined = (page) => page.evaluate(() => [...document.querySelectorAll('.cm-lintRange')].map((e) => e.textContent));
+
+test('the checker\'s findings show as the text is edited: underlined at their place, told on hover and in the list, '
+  + 'each fix one click', async () => {
+  const page = await openPage();
+  const typos = '"Camera Position" (0, 0, 3) "Matérial" 2\n"Backgrund" 1\n"Sphear" 1 (0, 0, 0)\n';
+  await edit(page, typos);
+  assert.deepEqual(await listed(page), expectedList(typos));
+  // After a character of two bytes, each underline still stands under its key.
+  assert.deepEqual(await underlined(page), ['"Matérial"', '"Backgrund"', '"Sphear"']);
+  // The pointer over the misspelled key shows its message and its fix.
+  const backgrund = page.locator('.cm-lintRange', { hasText: 'Backgrund' });
+  await backgrund.hover();
+  const tooltip = page.locator('.cm-tooltip-lint');
+  await tooltip.waitFor();
+  assert.match(await tooltip.textContent(), /unknown key "Backgrund": .*did you mean "Background"\?/);
+  // Its fix repairs the text, which then compiles as the hand-fixed one.
+  const fixed = typos.replace('Backgrund', 'Background');
+  await tooltip.locator('.cm-diagnosticAction').click();
+  await page.waitForFunction((t) => window.playground.text() === t
+    && window.playground.stats.compiledRevision === window.playground.revision(), fixed);
+  assert.deepEqual(await listed(page), expectedList(fixed));
+  assert.equal(await text(page, 'status'), `compiled: ${nativeCompile(where, fixed).compiled.length} bytes`);
+  // A finding in the list puts the cursor on its piece, and its fix button
+  // repairs it.
+  await page.locator('#findings li', { hasText: 'Sphear' }).locator('.place').click();
+  assert.equal(await page.evaluate(() => window.playground.selection()), '"Sphear"');
+  await page.locator('#findings li', { hasText: 'Sphear' }).locator('.fix').click();
+  const both = fixed.replace('Sphear', 'Sphere');
+  await page.waitForFunction((t) => window.playground.text() === t
+    && window.playground.stats.drawnRevision === window.playground.revision(), both);
+  await assertShows(page, native(both), 'the fixed scene');
+  assert.deepEqual(await listed(page), expectedList(both));
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('findings stand at their place in a text opened as bytes: CR LF line ends, bytes that are not UTF-8', async () => {
+  const [what, description] = SCENES.at(-1);
+  const page = await openPage('#scene=' + base64url(description));
+  assert.deepEqual(await listed(page), expectedList(description), what);
+  assert.deepEqual(await underlined(page), ['"Cam\ufffdra"'], what);
+  await page.close();
+});
+
+test('long descriptions: one too long for a link offers its download; 100 MB open, shown as they scroll, and compile '
+  + 'in the background; past what the page holds, a file is refused', async () => {
+  const page = await openPage();
+  const sphere = '"Camera Position" (0, 0, 3)\n"Background" 1\n"Material" 2 { "Sphere" 1 (0, 0, 0) }\n';
+  const blanks = (megabytes) => ' '.repeat(63).concat('\n').repeat((megabytes << 20) / 64);
+  const expected = native(sphere);
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'playground-long-'));
+  try {
+    const open = async (name, description) => {
+      const file = path.join(dir, name);
+      writeFileSync(file, description);
+      const before = await page.evaluate(() => window.playground.revision());
+      await page.setInputFiles('#file', file);
+      await page.waitForFunction((n) => window.playground.revision() > n
+        && window.playground.stats.drawnRevision === window.playground.revision(), before, { timeout: 120000 });
+    };
+    const two = sphere + blanks(2);
+    await open('two.scene', two);
+    await page.waitForFunction(() => document.getElementById('notice-words').textContent !== '');
+    assert.equal(new URL(page.url()).hash, '', 'the address keeps no scene');
+    assert.match(await text(page, 'notice-words'), new RegExp(`^This description is too long to share as a link `
+      + `\\(${two.length} bytes; a link holds at most \\d+\\): download it instead\\.$`));
+    const [file] = await Promise.all([page.waitForEvent('download'), page.click('#notice-download')]);
+    assert.equal(file.suggestedFilename(), 'two.scene');
+    assert.equal(readFileSync(await file.path(), 'utf8'), two);
+    await page.click('#share');
+    assert.equal(await text(page, 'note'), 'This description is too long to share as a link.');
+
+    await open('hundred.scene', sphere + blanks(100));
+    await assertShows(page, expected, '100 MB');
+    assert.equal(await text(page, 'status'), `compiled: ${expected.compiled.length} bytes`);
+    assert.ok(await page.locator('.cm-line').count() < 1000, 'the editor makes the lines it shows, not all of them');
+    // Typing goes on, and compiles again.
+    await page.focus(EDITOR);
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type('"');
+    await page.waitForFunction(() => window.playground.stats.compiledRevision === window.playground.revision(), null,
+      { timeout: 120000 });
+    assert.equal(await text(page, 'status'), `compiled: ${expected.compiled.length} bytes`);
+
+    // A file past what the page holds (a sparse one) is not read.
+    const huge = path.join(dir, 'huge.scene');
+    writeFileSync(huge, '');
+    truncateSync(huge, 600 << 20);
+    await page.setInputFiles('#file', huge);
+    await page.waitForFunction(() => document.getElementById('notice-words').textContent.includes('600.0 MB'));
+    assert.equal(await text(page, 'notice-words'), 'This description is 600.0 MB, longer than the page holds '
+      + '(512.0 MB): it is not opened.');
+    assert.ok(await page.evaluate(() => window.playground.text().endsWith('\n"')), 'the editor keeps its text');
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

@@ -67,8 +67,8 @@ async function timeLongKeys(megabytes, keys) {
   const page = await openPage(browser, server.url);
   await page.setInputFiles('#file', { name: 'long.scene', mimeType: 'text/plain',
     buffer: Buffer.from(longDescription(megabytes)) });
-  await page.waitForFunction((size) => window.playground.stats.compiled.length >= size, megabytes << 20,
-    { timeout: 120000 });
+  await page.waitForFunction((size) => window.playground.text().length >= size
+    && window.playground.stats.compiledRevision === window.playground.revision(), megabytes << 20, { timeout: 120000 });
   await page.focus(EDITOR);
   await page.keyboard.press('Control+End');
   await page.evaluate(() => {

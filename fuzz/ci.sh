@@ -53,4 +53,19 @@ for run in "${runs[@]}"; do
     status=1
   fi
 done
+
+# The playground's share link, decoded from random strings in node.
+if command -v node >/dev/null; then
+  echo "== share link decoding: ${seconds}s"
+  log="$findings/share_link.log"
+  if MOS_FUZZ_SECONDS="$seconds" node --test --experimental-test-coverage web/test/share_link.fuzz.mjs >"$log" 2>&1; then
+    grep -E "runs from seed|web/js/share.mjs" "$log" || true
+  else
+    echo "share link decoding: FINDING" >&2
+    grep -E "seed [0-9]+|not ok|Error" "$log" >&2 || tail -40 "$log" >&2
+    status=1
+  fi
+else
+  echo "== share link decoding: skipped (no node)"
+fi
 exit $status

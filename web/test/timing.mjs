@@ -6,7 +6,8 @@
 //
 //   node build/wasm/playground/test/timing.mjs [runs]
 //
-// With --screenshot FILE it also saves the page as it first opens.
+// With --screenshot FILE it also saves the page with a misspelled key in
+// the first example, the pointer over it.
 import { SKIPPED, EDITOR, settings, missing, browserDriver, serve, launch, openPage, drawnAfter } from './harness.mjs';
 
 const args = process.argv.slice(2);
@@ -29,7 +30,6 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 
 async function timeExample(name, workers) {
   const page = await openPage(browser, `${server.url}?workers=${workers}`);
-  if (screenshot && workers !== 1 && name === 'lattice') await page.screenshot({ path: screenshot });
   const count = await page.evaluate(() => window.playground.workers);
   if (await page.inputValue('#examples') !== name) await drawnAfter(page, () => page.selectOption('#examples', name));
   await page.focus(EDITOR);
@@ -92,6 +92,17 @@ async function timeLongKeys(megabytes, keys) {
 }
 
 const examples = (await (await fetch(server.url + 'examples/index.json')).json());
+
+if (screenshot) {
+  const first = await (await fetch(`${server.url}examples/${examples[0]}.scene`)).text();
+  const typo = first.replace('"Background"', '"Backgrund"');
+  const page = await openPage(browser, `${server.url}#scene=${Buffer.from(typo).toString('base64url')}`);
+  await page.locator('.cm-lintRange', { hasText: 'Backgrund' }).hover();
+  await page.locator('.cm-tooltip-lint').waitFor();
+  await page.screenshot({ path: screenshot });
+  await page.close();
+}
+
 console.log(`keystroke to last row, ms (median / min / max of ${runs})`);
 for (const name of examples) {
   const one = await timeExample(name, 1);

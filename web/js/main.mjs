@@ -49,7 +49,8 @@ const page = {
   compiling: null,     // { revision, changes }: the compile under way, and the edits since it began
   compileAgain: false, // the text changed while it was compiled
   compiler: null,      // the compiling worker
-  screen: null,        // the instance whose adapter the canvas shows
+  viewer: null,        // the viewer on the page's thread: it loads each compiled file as mosview does, and the
+                       // canvas shows its adapter's screen
   pool: null,
   editor: null,
   picture: null,
@@ -175,14 +176,14 @@ function noCompiledFile() {
 // whether it draws. `revision` is told to the tests once it is drawn.
 function show(bytes, name, revision) {
   // The picture on screen stays until the new rows replace it.
-  const before = videoMemory(page.screen);
-  const loaded = loadScene(page.screen, bytes, name);
+  const before = videoMemory(page.viewer);
+  const loaded = loadScene(page.viewer, bytes, name);
   if (!loaded.ok) {
     setMessages(loaded.words);
     setNote('The viewer refuses this file; the picture is the last one it drew.');
     return false;
   }
-  putVideoMemory(page.screen, before);
+  putVideoMemory(page.viewer, before);
   paintSoon(page.picture);
   setNote(loaded.words);
   $('download-png').disabled = true;
@@ -202,7 +203,7 @@ function show(bytes, name, revision) {
 function receiveRow(row, cells) {
   const stats = page.stats;
   if (stats.rows++ === 0) stats.firstRowAt = performance.now();
-  putRow(page.screen, row, cells);
+  putRow(page.viewer, row, cells);
   paintSoon(page.picture);
 }
 
@@ -350,7 +351,7 @@ async function openFile(file) {
     return;
   }
   const bytes = new Uint8Array(await file.arrayBuffer());
-  if (startsAsCompiled(page.screen, bytes)) openCompiled(bytes, file.name);
+  if (startsAsCompiled(page.viewer, bytes)) openCompiled(bytes, file.name);
   else await openSource(bytes, baseName(file.name));
 }
 
@@ -451,11 +452,11 @@ async function start() {
   // One a core where the browser says how many; ?workers=N asks for N.
   const workers = asked >= 1 ? asked : navigator.hardwareConcurrency || 1;
   const wasmModule = await compileModule();
-  [page.compiler, page.screen, page.pool] = await Promise.all([
+  [page.compiler, page.viewer, page.pool] = await Promise.all([
     startCompiler(wasmModule), instantiate(wasmModule), startWorkers(wasmModule, workers, receiveRow),
   ]);
   page.editor = makeEditor($('editor'), edited, LONGEST_DESCRIPTION, tooLong);
-  page.picture = makePicture($('picture'), page.screen);
+  page.picture = makePicture($('picture'), page.viewer);
   wireButtons();
   window.playground = {
     stats: page.stats,

@@ -17,34 +17,35 @@ export async function compileModule() {
   return WebAssembly.compile(await response.arrayBuffer());
 }
 
-export async function instantiate(wasmModule) {
-  const m = await createPlayground({
+// An instance of the module, with its memory and entry points (each
+// routine here takes one).
+export function instantiate(wasmModule) {
+  return createPlayground({
     instantiateWasm(imports, done) {
       WebAssembly.instantiate(wasmModule, imports).then((made) => done(made, wasmModule));
       return {};
     },
   });
-  return { m };
 }
 
-function hand_over(instance, bytes) {
-  const at = instance.m._pg_input(bytes.length);
-  instance.m.HEAPU8.set(bytes, at);
+function handOver(instance, bytes) {
+  const at = instance._pg_input(bytes.length);
+  instance.HEAPU8.set(bytes, at);
 }
 
-function copy_out(instance, at, size) {
-  return instance.m.HEAPU8.slice(at, at + size);
+function copyOut(instance, at, size) {
+  return instance.HEAPU8.slice(at, at + size);
 }
 
 // Runs one entry point with a string argument in the instance's memory.
-function with_text(instance, text, run) {
+function withText(instance, text, run) {
   const bytes = new TextEncoder().encode(text + '\0');
-  const at = instance.m._malloc(bytes.length);
+  const at = instance._malloc(bytes.length);
   try {
-    instance.m.HEAPU8.set(bytes, at);
+    instance.HEAPU8.set(bytes, at);
     return run(at);
   } finally {
-    instance.m._free(at);
+    instance._free(at);
   }
 }
 
@@ -52,8 +53,8 @@ function with_text(instance, text, run) {
 // --watch tells a compiled file from a scene description: by its first
 // byte, the only one handed over.
 export function startsAsCompiled(instance, bytes) {
-  hand_over(instance, bytes.subarray(0, 1));
-  return instance.m._pg_starts_as_compiled() === 1;
+  handOver(instance, bytes.subarray(0, 1));
+  return instance._pg_starts_as_compiled() === 1;
 }
 
 // Compiles a scene description as mossel would: its status, the compiled
@@ -62,14 +63,14 @@ export function startsAsCompiled(instance, bytes) {
 // A description nested deeper than this browser's stack holds throws a
 // RangeError; the instance must not be used after it.
 export function compileScene(instance, bytes) {
-  hand_over(instance, bytes);
-  const status = instance.m._pg_compile();
+  handOver(instance, bytes);
+  const status = instance._pg_compile();
   return {
     status,
-    compiled: copy_out(instance, instance.m._pg_compiled(), instance.m._pg_compiled_size()),
-    stdout: copy_out(instance, instance.m._pg_message(), instance.m._pg_message_size()),
-    console: instance.m.UTF8ToString(instance.m._pg_console_line()),
-    stoppedAt: status === 0 ? null : instance.m._pg_stopped_at(),
+    compiled: copyOut(instance, instance._pg_compiled(), instance._pg_compiled_size()),
+    stdout: copyOut(instance, instance._pg_message(), instance._pg_message_size()),
+    console: instance.UTF8ToString(instance._pg_console_line()),
+    stoppedAt: status === 0 ? null : instance._pg_stopped_at(),
   };
 }
 
@@ -77,62 +78,62 @@ export function compileScene(instance, bytes) {
 // findings (0: all): the JSON document moscheck --format=json prints for a
 // file named `name`. Deep nesting throws as compileScene does.
 export function checkScene(instance, bytes, name, limit) {
-  hand_over(instance, bytes);
-  return with_text(instance, name, (at) => instance.m.UTF8ToString(instance.m._pg_check(at, limit)));
+  handOver(instance, bytes);
+  return withText(instance, name, (at) => instance.UTF8ToString(instance._pg_check(at, limit)));
 }
 
 // Loads a compiled scene file as mosview's start-up does. `ok` when the
 // viewer draws it; `words` is then its note on a file that ends early (or
 // empty), else its refusal.
 export function loadScene(instance, bytes, name) {
-  hand_over(instance, bytes);
-  const ok = with_text(instance, name, (at) => instance.m._pg_load(at)) === 1;
+  handOver(instance, bytes);
+  const ok = withText(instance, name, (at) => instance._pg_load(at)) === 1;
   return {
     ok,
-    words: instance.m.UTF8ToString(instance.m._pg_words()),
-    orderDependent: ok && instance.m._pg_order_dependent() === 1,
+    words: instance.UTF8ToString(instance._pg_words()),
+    orderDependent: ok && instance._pg_order_dependent() === 1,
   };
 }
 
 // Draws row r of the loaded scene; its 160 bytes of cells.
 export function drawRow(instance, r) {
-  instance.m._pg_draw_row(r);
-  return copy_out(instance, instance.m._pg_video_memory() + r * ROW_BYTES, ROW_BYTES);
+  instance._pg_draw_row(r);
+  return copyOut(instance, instance._pg_video_memory() + r * ROW_BYTES, ROW_BYTES);
 }
 
 export function putRow(instance, r, cells) {
-  instance.m.HEAPU8.set(cells, instance.m._pg_video_memory() + r * ROW_BYTES);
+  instance.HEAPU8.set(cells, instance._pg_video_memory() + r * ROW_BYTES);
 }
 
 export function videoMemory(instance) {
-  return copy_out(instance, instance.m._pg_video_memory(), PICTURE_BYTES);
+  return copyOut(instance, instance._pg_video_memory(), PICTURE_BYTES);
 }
 
 export function putVideoMemory(instance, cells) {
-  instance.m.HEAPU8.set(cells, instance.m._pg_video_memory());
+  instance.HEAPU8.set(cells, instance._pg_video_memory());
 }
 
 // The screen in a blink phase: 160 x 100 colour indices (a view into the
 // instance's memory, good until its next call).
 export function screen(instance, phase) {
-  const at = instance.m._pg_screen(phase);
-  return instance.m.HEAPU8.subarray(at, at + SCREEN_WIDTH * SCREEN_HEIGHT);
+  const at = instance._pg_screen(phase);
+  return instance.HEAPU8.subarray(at, at + SCREEN_WIDTH * SCREEN_HEIGHT);
 }
 
 export function hasBlinkingCells(instance) {
-  return instance.m._pg_has_blinking_cells() === 1;
+  return instance._pg_has_blinking_cells() === 1;
 }
 
 export function blinkPhaseAt(instance, ms) {
-  return instance.m._pg_blink_phase_at(ms);
+  return instance._pg_blink_phase_at(ms);
 }
 
 export function msUntilBlinkChange(instance, ms) {
-  return instance.m._pg_ms_until_blink_change(ms);
+  return instance._pg_ms_until_blink_change(ms);
 }
 
 // The 16 colours as [r, g, b].
 export function palette(instance) {
-  const at = instance.m._pg_palette() >> 2;
-  return Array.from(instance.m.HEAPU32.subarray(at, at + 16), (rgb) => [rgb >> 16, (rgb >> 8) & 0xff, rgb & 0xff]);
+  const at = instance._pg_palette() >> 2;
+  return Array.from(instance.HEAPU32.subarray(at, at + 16), (rgb) => [rgb >> 16, (rgb >> 8) & 0xff, rgb & 0xff]);
 }

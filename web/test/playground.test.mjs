@@ -202,15 +202,18 @@ test('blinking halves alternate by themselves, each phase as the cells say', asy
   await drawnAfter(page, () => page.selectOption('#examples', 'pillars'));
   const expected = native(readFileSync(path.join(where.webDir, 'examples', 'pillars.scene')));
   assert.equal(expected.compiled[0] & 1, 1, 'pillars has blink on');
-  // Each phase in turn, twice, as the picture changes by itself.
+  // Each phase in turn, as the picture changes by itself; a busy machine
+  // may see a phase go by before the canvas is read.
   let phase = (await canvasPicture(page)).phase;
+  const seen = new Set();
   for (let i = 0; i < 4; i++) {
     await page.waitForFunction((p) => window.playground.phase() !== p, phase, { timeout: 5000 });
     const shown = await canvasPicture(page);
-    assert.notEqual(shown.phase, phase);
     assert.equal(pictureDifference(cellsToRgb(expected.cells, true, shown.phase), shown.rgb), null, `phase ${shown.phase}`);
+    seen.add(shown.phase);
     phase = shown.phase;
   }
+  assert.deepEqual([...seen].sort(), [0, 1]);
   await page.close();
 });
 

@@ -1,0 +1,110 @@
+// The page's modules that need no browser, in node: the share link's
+// encoding and decoding, and the places of byte offsets in the editor's
+// text.
+//
+//   node --test web/test/modules.test.mjs
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+
+import { toBase64url, fromBase64url, sceneFromFragment, fragmentForScene } from '../js/share.mjs';
+import { positionAt, editorPositions } from '../js/position.mjs';
+
+const bytes = (...values) => Uint8Array.from(values);
+
+test('a description\'s bytes are base64url as RFC 4648 spells it, without the padding, and come back', () => {
+  const cases = [[], [0], [0xff], [0, 1], [0xfb, 0xff], [1, 2, 3], [0xfb, 0xef, 0xbe, 0x41], Array.from({ length: 256 },
+    (_, i) => i)];
+  for (const values of cases) {
+    const text = toBase64url(bytes(...values));
+    assert.equal(text, Buffer.from(values).toString('base64url'), `${values.length} bytes`);
+    assert.deepEqual(fromBase64url(text), { bytes: bytes(...values) });
+    assert.deepEqual(sceneFromFragment(fragmentForScene(bytes(...values))), { bytes: bytes(...values) });
+  }
+});
+
+test('a link\'s scene may be padded, percent-escaped, and among other parameters', () => {
+  const cases = [
+    ['#scene=QUI=', [0x41, 0x42]],
+    ['#scene=QUI%3D', [0x41, 0x42]],
+    ['#scene=QQ==', [0x41]],
+    ['#scene=%51%55%49', [0x41, 0x42]],
+    ['#scene=%51%55I', [0x41, 0x42]],
+    ['#view=1&scene=QUI&more=2', [0x41, 0x42]],
+    ['#scene=', []],
+  ];
+  for (const [hash, values] of cases) assert.deepEqual(sceneFromFragment(hash), { bytes: bytes(...values) }, hash);
+});
+
+test('an address with no scene gives none; one that cannot be decoded says what is wrong with it', () => {
+  for (const hash of ['', '#', '#scene', '#scenery=QUI', '#x=QUI']) assert.equal(sceneFromFragment(hash), null, hash);
+  const cases = [
+    ['#scene=%', 'character 1 of the scene is a \'%\' without two hexadecimal digits after it'],
+    ['#scene=QU%4', 'character 3 of the scene is a \'%\' without two hexadecimal digits after it'],
+    ['#scene=QU%zzI', 'character 3 of the scene is a \'%\' without two hexadecimal digits after it'],
+    ['#scene=QU*I', 'character 3 of the scene, \'*\', is not base64url'],
+    ['#scene=QU+I', 'character 3 of the scene, \'+\', is not base64url'],
+    ['#scene=Q=UI', 'character 2 of the scene, \'=\', is not base64url'],
+    ['#scene=QU I', 'character 3 of the scene, U+0020, is not base64url'],
+    ['#scene=QUé', 'character 3 of the scene, U+00E9, is not base64url'],
+    ['#scene=QU\u{1f600}', 'character 3 of the scene, U+1F600, is not base64url'],
+    ['#scene=QU%2A', 'character 3 of the scene, %2A, is not base64url'],
+    ['#scene=QUJDR', 'its 5 characters are one more than whole bytes take: the end is cut off'],
+    ['#scene=Q', 'its 1 characters are one more than whole bytes take: the end is cut off'],
+  ];
+  for (const [hash, error] of cases) assert.deepEqual(sceneFromFragment(hash), { error }, hash);
+});
+
+test('a byte offset\'s line and column count bytes and LF line ends, as moscheck does', () => {
+  const text = new TextEncoder().encode('ab\r\ncé\n\tx');
+  const cases = [
+    [0, 1, 1, 0],
+    [2, 1, 3, 2],   // the CR
+    [3, 1, 4, 2],   // the LF of the CR LF: the same line end in the editor
+    [4, 2, 1, 3],
+    [5, 2, 2, 4],   // é, two bytes
+    [7, 2, 4, 5],   // the LF after it
+    [8, 3, 1, 6],
+    [10, 3, 3, 8],  // the end
+    [99, 3, 3, 8],  // past the end
+  ];
+  for (const [offset, line, column, index] of cases) {
+    assert.deepEqual(positionAt(text, offset), { line, column, index }, `offset ${offset}`);
+  }
+});
+
+// The editor's position of each byte offset at which the bytes split into
+// two texts that decode to the whole text's two parts: the decoded prefix's
+// length, with each CR LF one character.
+function decodedPositions(values) {
+  const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
+  const decode = (part) => decoder.decode(part).replace(/\r\n/g, '\n');
+  const whole = decode(values);
+  const found = [];
+  for (let offset = 0; offset <= values.length; offset++) {
+    if (values[offset - 1] === 0x0d && values[offset] === 0x0a) continue;
+    const before = decode(values.subarray(0, offset));
+    if (before + decode(values.subarray(offset)) === whole) found.push([offset, before.length]);
+  }
+  return found;
+}
+
+test('byte offsets are the editor\'s positions of the text TextDecoder makes of them, whatever the bytes', () => {
+  // Bytes of every kind of sequence: ASCII, line ends, two-, three- and
+  // four-byte characters, their bounds, and bytes no sequence allows.
+  const pool = [0x41, 0x0a, 0x0d, 0xc3, 0xa9, 0xe0, 0xa0, 0x80, 0xed, 0x9f, 0xbf, 0xf0, 0x90, 0xf4, 0x8f, 0xff, 0xc0,
+    0xe2, 0x82, 0xac, 0xf5, 0xef, 0xbb];
+  let seed = 1;
+  const random = (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed % n;
+  };
+  for (let run = 0; run < 3000; run++) {
+    const values = Uint8Array.from({ length: random(14) }, () => pool[random(pool.length)]);
+    const expected = decodedPositions(values);
+    // In any order, and past the end too.
+    const offsets = [...expected.map(([o]) => o)].reverse().concat([values.length + 5]);
+    const total = new TextDecoder('utf-8', { ignoreBOM: true }).decode(values).replace(/\r\n/g, '\n').length;
+    assert.deepEqual(editorPositions(values, offsets), [...expected.map(([, p]) => p)].reverse().concat([total]),
+      `bytes ${Array.from(values, (b) => b.toString(16)).join(' ')}`);
+  }
+});

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "compiler/compile_stack.h"
 #include "compiler/console.h"
@@ -13,23 +14,6 @@
 #include "compiler/output.h"
 #include "compiler/compile_scene.h"
 #include "platform/descriptor_io.h"
-
-// Gives 0, or the errno of what ran out: memory, or the resources for the
-// compiling thread itself. A fatal end in the description ends the process
-// here, once the compile has unwound.
-static int compile_on_big_stack(InputStream& in, OutputStream& out) {
-    std::optional<CompileEnded> end;
-    auto compile = [&] {
-        try {
-            compile_scene(in, out);
-        } catch (const CompileEnded& e) {
-            end = e;
-        }
-    };
-    int error = run_on_compile_stack(compile);
-    if (end) end_on_console(*end);
-    return error;
-}
 
 static int report(int error, int status) {
     std::printf("Error: %s", std::strerror(error));
@@ -53,6 +37,22 @@ int load_input(InputStream& in, FILE* input) {
     return read_limited(fileno(input), regular ? SIZE_MAX : MAX_STREAMED_INPUT, &in.bytes);
 }
 
+// The compiled file as mossel writes it: created or emptied, or, when the
+// name leads to one of mossel's own descriptors (/dev/stdout), that
+// descriptor as the shell opened it, so that ">>" appends. Null with errno
+// set when it cannot be opened.
+static FILE* open_output(const char* path) {
+    int own = own_descriptor_of(path);
+    if (own < 0) return std::fopen(path, "wb");
+    FILE* file = fdopen(own, "wb");
+    if (!file) {
+        int error = errno;
+        close(own);
+        errno = error;
+    }
+    return file;
+}
+
 int run_mossel(int argc, char** argv) {
     if (argc != 3) {
         std::puts("Usage: MOSSEL <input FN> <output FN>");
@@ -64,23 +64,43 @@ int run_mossel(int argc, char** argv) {
         std::printf("Error: the compiled scene file would overwrite the scene description");
         return MOSSEL_STATUS_OUTPUT;
     }
-    OutputStream out;
-    out.file = std::fopen(argv[2], "wb");
-    if (!out.file) return report(errno, MOSSEL_STATUS_OUTPUT);
-
+    // The whole description is read before the output is opened: one that
+    // cannot be read leaves an existing compiled file as it was. It stays
+    // open, as the design has it, until the end.
     InputStream in;
-    int status = MOSSEL_STATUS_COMPILED;
     int error = load_input(in, input);
-    std::fclose(input);
     if (error == EFBIG) {
         std::printf("Error: the scene description %s", INPUT_TOO_LONG_TEXT);
-        status = MOSSEL_STATUS_INPUT_TOO_LONG;
-    } else if (error != 0) {
-        status = report(error, error == ENOMEM ? MOSSEL_STATUS_OUT_OF_MEMORY : MOSSEL_STATUS_INPUT);
-    } else if (int shortage = compile_on_big_stack(in, out); shortage != 0) {
-        status = report(shortage, MOSSEL_STATUS_OUT_OF_MEMORY);
+        return MOSSEL_STATUS_INPUT_TOO_LONG;
     }
-    int write_error = output_close(out);
-    if (status == MOSSEL_STATUS_COMPILED && write_error != 0) status = report(write_error, MOSSEL_STATUS_WRITE_FAILED);
+    if (error != 0) return report(error, error == ENOMEM ? MOSSEL_STATUS_OUT_OF_MEMORY : MOSSEL_STATUS_INPUT);
+
+    // The output is opened on the compiling thread, so that a thread that
+    // cannot be had touches no file either. A fatal end in the description
+    // ends the process once the compile has unwound.
+    OutputStream out;
+    int status = MOSSEL_STATUS_COMPILED;
+    std::optional<CompileEnded> end;
+    auto compile = [&] {
+        out.file = open_output(argv[2]);
+        if (!out.file) {
+            status = report(errno, MOSSEL_STATUS_OUTPUT);
+            return;
+        }
+        try {
+            compile_scene(in, out);
+        } catch (const CompileEnded& e) {
+            end = e;
+        }
+    };
+    int shortage = run_on_compile_stack(compile);
+    if (end) end_on_console(*end);
+    if (shortage != 0) status = report(shortage, MOSSEL_STATUS_OUT_OF_MEMORY);
+    if (out.file) {
+        int write_error = output_close(out);
+        if (status == MOSSEL_STATUS_COMPILED && write_error != 0)
+            status = report(write_error, MOSSEL_STATUS_WRITE_FAILED);
+    }
+    std::fclose(input);
     return status;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Writes all `count` bytes to `fd`, again after an interruption, and waits
@@ -18,3 +19,21 @@ int write_all(int fd, const void* bytes, size_t count);
 // that a read with a higher limit goes on where this one stopped); ENOMEM
 // when memory ran out; or the errno of a failed read.
 int read_limited(int fd, size_t limit, std::vector<uint8_t>* bytes);
+
+// Whether the symbolic link `link` is one of those in /proc/*/fd (where
+// /dev/stdout and /dev/fd/N lead): they stand for open descriptors, not
+// for names, so what they show is no place to put a new file.
+bool is_descriptor_link(const std::string& link);
+
+// Follows `path` through its symbolic links to the name they lead to, but
+// not through a descriptor link: it stops there. Gives 0 with the name in
+// *end (the path itself when it is no link), or the errno of a link that
+// cannot be followed (ELOOP past as many links as the system follows).
+int follow_links(const char* path, std::string* end);
+
+// When `path` leads through such a link to one of this process's own open
+// descriptors (/dev/stdout to standard output), a copy of that descriptor,
+// close-on-exec: written through it, the output goes where the descriptor
+// goes, after what is there when it was opened for appending. -1 for any
+// other path.
+int own_descriptor_of(const char* path);

@@ -167,6 +167,9 @@ TEST_F(Mossel, FilesThatCannotBeOpenedOrWritten) {
         {{file("missing.mos"), file("keep.bin")}, 2, "Error: No such file or directory"},
         {{file("in.mos"), file("no-such-dir/out.bin")}, 3, "Error: No such file or directory"},
         {{dir.string(), file("out2.bin")}, 2, "Error: Is a directory"},
+        // A description that opens but cannot be read leaves the compiled
+        // file as it was.
+        {{dir.string(), file("keep.bin")}, 2, "Error: Is a directory"},
         {{file("in.mos"), "/dev/full"}, 4, "Error: No space left on device"},
     };
     for (const Case& c : cases) {
@@ -176,7 +179,24 @@ TEST_F(Mossel, FilesThatCannotBeOpenedOrWritten) {
         EXPECT_EQ(r.err, "");
     }
     EXPECT_FALSE(fs::exists(file("out.bin")));
+    EXPECT_FALSE(fs::exists(file("out2.bin")));
     EXPECT_EQ(read_file(file("keep.bin")), "keep");
+}
+
+TEST_F(Mossel, StandardOutputIsWrittenAsTheShellOpenedIt) {
+    write_file(file("in.mos"), SCENE);
+    ASSERT_EQ(run({file("in.mos"), file("alone.bin")}).status, 0);
+    std::string compiled = read_file(file("alone.bin"));
+    // Named as the process's own standard output, which the shell opened
+    // for appending: what the file held stays, the compiled file follows.
+    write_file(file("log"), "kept");
+    for (const char* name : {"/dev/stdout", "/proc/self/fd/1", "/dev/fd/1"}) {
+        std::string command = shell_program(MOSSEL) + " " + file("in.mos").string() + " " + name + " >> " +
+                              file("log").string();
+        ProgramRun r = run_program("/bin/sh", {"-c", command});
+        EXPECT_EQ(r.status, 0) << name << ": " << r.out;
+    }
+    EXPECT_EQ(read_file(file("log")), "kept" + compiled + compiled + compiled);
 }
 
 TEST_F(Mossel, ReadsAPipeLikeAFile) {
@@ -258,11 +278,13 @@ TEST_F(Mossel, OneFileAsInputAndOutputIsRefused) {
 
 TEST_F(Mossel, EndlessInputStopsAtTheLimit) {
     const std::string message = "Error: the scene description goes on past 64 MiB, the most read from a pipe or a device";
+    write_file(file("keep.bin"), "keep");
     for (const char* device : {"/dev/zero", "/dev/urandom"}) {
-        Outcome r = run({device, file("out.bin")});
+        Outcome r = run({device, file("keep.bin")});
         EXPECT_EQ(r.status, 6) << device;
         EXPECT_EQ(r.out, message);
         EXPECT_EQ(r.err, "");
+        EXPECT_EQ(read_file(file("keep.bin")), "keep");
     }
     // Through a pipe: the limit itself is read, one byte past it is not.
     std::string blanks(64ul << 20, ' ');
@@ -280,10 +302,13 @@ TEST_F(Mossel, EndlessInputStopsAtTheLimit) {
 TEST_F(Mossel, RunningOutOfMemoryIsReported) {
     // Too little to hold the most that is read from a device.
     address_space_limit = 80ul << 20;
-    // An input without end fills any memory.
-    Outcome r = run({"/dev/zero", file("out.bin")});
+    // An input without end fills any memory; the compiled file is left as
+    // it was.
+    write_file(file("keep.bin"), "keep");
+    Outcome r = run({"/dev/zero", file("keep.bin")});
     EXPECT_EQ(r.status, 5);
     EXPECT_EQ(r.out, "Error: Cannot allocate memory");
     EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(file("keep.bin")), "keep");
 }
 #endif

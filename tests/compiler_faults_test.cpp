@@ -1,5 +1,5 @@
 // mossel meeting faults of its surroundings: its compiled file removed
-// while it runs, no file handle left, too little address space. Each ends
+// while it is written, no file handle left, too little address space. Each ends
 // with its "Error: " line and a status.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "compiler/compile_stack.h"
 #include "compiler/driver.h"
+#include "compiler/output.h"
 #include "fault_support.h"
 
 namespace {
@@ -36,20 +37,23 @@ struct CompilerFaults : ::testing::Test {
 };
 
 TEST_F(CompilerFaults, CompiledFileRemovedWhileItIsWrittenIsReported) {
-    std::string fifo = (dir / "pipe").string();
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // mossel reads the whole description before it opens its compiled file,
+    // so the file is removed here between the open and the close that
+    // reports it.
     fs::path out_dir = dir / "out";
     fs::create_directories(out_dir);
-    std::string out = (out_dir / "scene.bin").string();
-    // mossel creates its compiled file, then reads the pipe to its end.
-    ProgramRun run = run_with(MOSSEL, {fifo, out}, {}, fifo, SCENE, [&] {
-        EXPECT_TRUE(appears(out));
-        fs::remove_all(out_dir);
-    });
-    EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.out, "Error: No such file or directory");
-    EXPECT_EQ(run.err, "");
-    EXPECT_FALSE(fs::exists(out_dir));
+    OutputStream out;
+    out.file = std::fopen((out_dir / "scene.bin").c_str(), "wb");
+    ASSERT_NE(out.file, nullptr);
+    write_word(out, 1);
+    fs::remove_all(out_dir);
+    write_word(out, 2);
+    EXPECT_EQ(output_close(out), ENOENT);
+    // A device has no name to lose.
+    OutputStream device;
+    device.file = std::fopen("/dev/null", "wb");
+    write_word(device, 1);
+    EXPECT_EQ(output_close(device), 0);
 }
 
 #ifndef __SANITIZE_ADDRESS__  // the sanitizers' runtime needs handles of its own (the leak check at the end)

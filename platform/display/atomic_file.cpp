@@ -1,70 +1,15 @@
 #include "platform/display/atomic_file.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include "platform/descriptor_io.h"
 
-#ifndef PROC_SUPER_MAGIC
-#define PROC_SUPER_MAGIC 0x9fa0  // as in linux/magic.h
-#endif
-
 namespace {
-
-// As many links as the system itself follows before it gives ELOOP.
-constexpr int MAX_LINKS = 40;
-
-std::string folder_of(const std::string& name) {
-    size_t slash = name.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : name.substr(0, slash);
-}
-
-// The links in /proc/*/fd (and /dev/stdout, which leads there) stand for
-// open descriptors, not for names: what they show is no place to put a
-// new file.
-bool is_descriptor_link(const std::string& link) {
-    struct statfs fs;
-    return statfs(folder_of(link).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
-}
-
-enum class Route { REPLACE, DIRECT };
-
-// Follows `path` through its symbolic links to the name a new file must
-// take; gives DIRECT, with the link in *target, when a link stands for an
-// open descriptor.
-Route follow_links(const char* path, std::string* target, int* error) {
-    std::string name = path;
-    *error = 0;
-    for (int links = 0;; ++links) {
-        struct stat st;
-        if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-        if (links == MAX_LINKS) {
-            *error = ELOOP;
-            return Route::REPLACE;
-        }
-        if (is_descriptor_link(name)) {
-            *target = name;
-            return Route::DIRECT;
-        }
-        char to[PATH_MAX];
-        ssize_t size = readlink(name.c_str(), to, sizeof to);
-        if (size <= 0 || static_cast<size_t>(size) == sizeof to) {
-            *error = size < 0 ? errno : ENAMETOOLONG;
-            return Route::REPLACE;
-        }
-        std::string next(to, static_cast<size_t>(size));
-        name = next.front() == '/' ? next : folder_of(name) + "/" + next;
-    }
-    *target = name;
-    return Route::REPLACE;
-}
 
 // The stream writes through these, so that the system's reason for the
 // first write that fails is kept for the message, whichever library wrote.
@@ -105,18 +50,6 @@ bool open_direct(AtomicFile* file, const char* path, std::string* error) {
     return open_stream(file, open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666), error);
 }
 
-// One of our own descriptors, reached as /proc/self/fd/N or /dev/stdout,
-// is written through a copy of it: as "-" is, keeping its offset and its
-// append mode. Any other is opened anew through the link.
-bool open_descriptor_link(AtomicFile* file, const char* path, const std::string& link, std::string* error) {
-    std::string number = link.substr(link.rfind('/') + 1);
-    struct stat named, own;
-    if (!number.empty() && number.size() < 10 && number.find_first_not_of("0123456789") == std::string::npos &&
-        stat(path, &named) == 0 && fstat(std::stoi(number), &own) == 0 && named.st_dev == own.st_dev &&
-        named.st_ino == own.st_ino)
-        return open_stream(file, fcntl(std::stoi(number), F_DUPFD_CLOEXEC, 0), error);
-    return open_direct(file, path, error);
-}
 
 } // namespace
 
@@ -124,10 +57,15 @@ bool atomic_open(AtomicFile* file, const char* path, std::string* error) {
     file->path = path;
     file->temp_path.clear();
     if (std::strcmp(path, "-") == 0) return open_stream(file, fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0), error);
+    // One of our own descriptors, reached as /proc/self/fd/N or /dev/stdout,
+    // is written through a copy of it: as "-" is, keeping its offset and its
+    // append mode. Any other descriptor link is opened anew through it.
+    if (int own = own_descriptor_of(path); own >= 0) return open_stream(file, own, error);
     std::string target;
-    int link_error = 0;
-    if (follow_links(path, &target, &link_error) == Route::DIRECT)
-        return open_descriptor_link(file, path, target, error);
+    int link_error = follow_links(path, &target);
+    struct stat end;
+    if (link_error == 0 && lstat(target.c_str(), &end) == 0 && S_ISLNK(end.st_mode))
+        return open_direct(file, path, error);
     struct stat st;
     bool exists = stat(path, &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) return open_direct(file, path, error);

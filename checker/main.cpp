@@ -133,9 +133,9 @@ FileReport check_file(const Options& options, const char* name) {
         auto write = [&](FILE* out, std::string*) {
             return std::fwrite(result.text.data(), 1, result.text.size(), out) == result.text.size();
         };
-        std::string why;
-        if (!write_output_file(path.c_str(), write, &why))
-            return unreadable(options, name, "not written back: " + why.substr(path.size() + 2));
+        OutputFailure failure;
+        if (!write_output_file(path.c_str(), write, &failure))
+            return unreadable(options, name, "not written back: " + failure.reason);
         text = std::move(result.text);
     }
     return tell(options, name, text, result.check);

@@ -113,9 +113,9 @@ int main(int argc, char** argv) {
         std::fwrite(result.description.data(), 1, result.description.size(), f);
         return true;
     };
-    std::string error;
-    if (!write_output_file(out_path ? out_path : "-", write, &error)) {
-        std::fprintf(stderr, "mosdec: cannot write %s\n", error.c_str());
+    OutputFailure failure;
+    if (!write_output_file(out_path ? out_path : "-", write, &failure)) {
+        std::fprintf(stderr, "mosdec: %s\n", output_failure_text(out_path ? out_path : "-", failure).c_str());
         return MOSDEC_STATUS_WRITE_FAULT;
     }
     if (!check.ok) return MOSDEC_STATUS_BAD_PROGRAM;

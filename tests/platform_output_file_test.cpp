@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -39,7 +41,11 @@ struct OutputFileTest : ::testing::Test {
 
 // A failed write is left in the stream's error, for the commit to report.
 bool write_text(const char* path, const std::string& text, std::string* error) {
-    return write_output_file(path, [&](FILE* f, std::string*) { return std::fputs(text.c_str(), f), true; }, error);
+    OutputFailure failure;
+    if (write_output_file(path, [&](FILE* f, std::string*) { return std::fputs(text.c_str(), f), true; }, &failure))
+        return true;
+    *error = output_failure_text(path, failure);
+    return false;
 }
 
 mode_t mode_of(const std::string& path) {
@@ -132,7 +138,7 @@ TEST_F(OutputFileTest, PipesAndDescriptorsAreWrittenInPlace) {
 
 TEST_F(OutputFileTest, FailuresLeaveTheOldFileAndSayWhy) {
     put("kept", "old");
-    std::string error;
+    OutputFailure failure;
     EXPECT_FALSE(write_output_file(
         path("kept").c_str(),
         [](FILE* f, std::string* why) {
@@ -140,17 +146,145 @@ TEST_F(OutputFileTest, FailuresLeaveTheOldFileAndSayWhy) {
             *why = "the picture could not be made";
             return false;
         },
-        &error));
-    EXPECT_EQ(error, path("kept") + ": the picture could not be made");
+        &failure));
+    EXPECT_EQ(output_failure_text(path("kept").c_str(), failure),
+              "cannot write " + path("kept") + ": the picture could not be made");
+    std::string error;
     EXPECT_EQ(text_of("kept"), "old");
     expect_only({"kept"});
 
     EXPECT_FALSE(write_text("/dev/full", std::string(70000, 'x'), &error));
-    EXPECT_EQ(error, "/dev/full: No space left on device");
+    EXPECT_EQ(error, "cannot write /dev/full: No space left on device");
     EXPECT_FALSE(write_text(path("missing/x").c_str(), "x", &error));
-    EXPECT_EQ(error, path("missing/x") + ": No such file or directory");
+    EXPECT_EQ(error, "cannot write " + path("missing/x") + ": No such file or directory");
     EXPECT_FALSE(write_text(dir.c_str(), "x", &error));
-    EXPECT_EQ(error, dir.string() + ": Is a directory");
+    EXPECT_EQ(error, "cannot write " + dir.string() + ": Is a directory");
+    expect_only({"kept"});
+}
+
+TEST_F(OutputFileTest, AnyNameTheFolderTakesCanBeWritten) {
+    // The temporary name is short and of its own, not the name made longer.
+    std::string longest(255, 'n');
+    std::string error;
+    ASSERT_TRUE(write_text(path(longest).c_str(), "long", &error)) << error;
+    EXPECT_EQ(text_of(longest), "long");
+    expect_only({longest});
+}
+
+TEST_F(OutputFileTest, HardLinkedFilesAreWrittenInPlace) {
+    put("one", "old", 0640);
+    ASSERT_EQ(link(path("one").c_str(), path("two").c_str()), 0);
+    struct stat before;
+    ASSERT_EQ(stat(path("one").c_str(), &before), 0);
+    std::string error;
+    ASSERT_TRUE(write_text(path("one").c_str(), "new for both", &error)) << error;
+    EXPECT_EQ(text_of("one"), "new for both");
+    EXPECT_EQ(text_of("two"), "new for both");
+    struct stat after;
+    ASSERT_EQ(stat(path("one").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(mode_of(path("one")), 0640u);
+    // What cannot be made leaves the file as it was: nothing was written.
+    OutputFailure failure;
+    EXPECT_FALSE(write_output_file(
+        path("two").c_str(), [](FILE* f, std::string* why) { return std::fputs("half", f), *why = "no", false; },
+        &failure));
+    EXPECT_EQ(text_of("one"), "new for both");
+    expect_only({"one", "two"});
+}
+
+// Runs `job` in a child process as an unprivileged user where the test runs
+// as root (who may write any file), and gives its exit status.
+template <typename Job>
+int as_unprivileged_user(const fs::path& folder, Job job) {
+    if (geteuid() == 0) chmod(folder.c_str(), 0777);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+        _exit(job());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+TEST_F(OutputFileTest, FilesWeMayNotWriteAreRefusedAsCpRefusesThem) {
+    put("locked", "old", 0444);
+    fs::create_directories(dir / "sub");
+    put("sub/open", "old", 0666);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(path("sub/open").c_str(), 65534, 65534), 0);
+    }
+    chmod((dir / "sub").c_str(), 0555);
+    int status = as_unprivileged_user(dir, [&] {
+        std::string error;
+        if (write_text(path("locked").c_str(), "new", &error)) return 1;
+        if (error != "cannot create regular file '" + path("locked") + "': Permission denied") return 2;
+        // A file we may write, in a folder we may not: no file can be put
+        // beside it, and it is left as it was.
+        if (write_text(path("sub/open").c_str(), "new", &error)) return 3;
+        if (error != "cannot write " + path("sub/open") + ": Permission denied") return 4;
+        return 0;
+    });
+    chmod((dir / "sub").c_str(), 0755);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(text_of("locked"), "old");
+    EXPECT_EQ(mode_of(path("locked")), 0444u);
+    EXPECT_EQ(text_of("sub/open"), "old");
+    expect_only({"locked", "sub"});
+}
+
+TEST_F(OutputFileTest, AnotherUsersFileKeepsItsOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root writes another user's file";
+    put("theirs", "old", 0644);
+    ASSERT_EQ(chown(path("theirs").c_str(), 65534, 65534), 0);
+    std::string error;
+    ASSERT_TRUE(write_text(path("theirs").c_str(), "new", &error)) << error;
+    struct stat st;
+    ASSERT_EQ(stat(path("theirs").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(text_of("theirs"), "new");
+    expect_only({"theirs"});
+}
+
+TEST_F(OutputFileTest, AnEndingSignalRemovesTheTemporaryFile) {
+    put("kept", "old");
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            OutputFailure failure;
+            write_output_file(
+                path("kept").c_str(),
+                [&](FILE* f, std::string*) {
+                    std::fputs(std::string(100000, 'x').c_str(), f);
+                    raise(signal_number);
+                    return true;
+                },
+                &failure);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << signal_number << ": " << status;
+        EXPECT_EQ(text_of("kept"), "old");
+        expect_only({"kept"});
+    }
+    // An ignored signal (nohup's SIGHUP) ends nothing: the output is made.
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGHUP, SIG_IGN);
+        OutputFailure failure;
+        bool ok = write_output_file(
+            path("kept").c_str(), [&](FILE* f, std::string*) { return std::fputs("new", f), raise(SIGHUP), true; },
+            &failure);
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(text_of("kept"), "new");
     expect_only({"kept"});
 }
 

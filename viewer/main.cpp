@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
     Display display = file_display(&files);
     int status = run_viewer(&viewer, path, threads, &display);
     if (status == 0 && files.failed) {
-        std::fprintf(stderr, "mosview: cannot write %s\n", files.error.c_str());
+        std::fprintf(stderr, "mosview: %s\n", files.error.c_str());
         return MOSVIEW_STATUS_WRITE_FAULT;
     }
     return status;

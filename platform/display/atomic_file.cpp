@@ -1,9 +1,13 @@
 #include "platform/display/atomic_file.h"
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +54,136 @@ bool open_direct(AtomicFile* file, const char* path, std::string* error) {
     return open_stream(file, open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666), error);
 }
 
+std::string folder_of(const std::string& name) {
+    size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+// The temporary file of the output being written, for the signal handlers:
+// its name, and whether it is there to remove. While it is being made the
+// making thread holds the signals back, and a handler on another thread
+// waits the moment until it is made or not.
+enum TempState { NO_TEMP, MAKING_TEMP, TEMP_MADE };
+constexpr int CLEANED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr size_t CLEANED_COUNT = sizeof CLEANED_SIGNALS / sizeof CLEANED_SIGNALS[0];
+char temp_name[PATH_MAX + 32];
+std::atomic<int> temp_state{NO_TEMP};
+struct sigaction previous_actions[CLEANED_COUNT];
+static_assert(std::atomic<int>::is_always_lock_free, "the handlers read the state");
+
+// Only async-signal-safe calls: the temporary file goes, the action there
+// was before comes back, and the signal is raised again for it.
+void on_ending_signal(int signal_number) {
+    int saved_errno = errno;
+    while (temp_state.load() == MAKING_TEMP) {
+    }
+    if (temp_state.load() == TEMP_MADE) unlink(temp_name);
+    for (size_t i = 0; i < CLEANED_COUNT; ++i)
+        if (CLEANED_SIGNALS[i] == signal_number) sigaction(signal_number, &previous_actions[i], nullptr);
+    raise(signal_number);
+    errno = saved_errno;
+}
+
+// A signal that is ignored (as nohup leaves SIGHUP) stays ignored: the
+// program goes on, and so does its output.
+void install_cleanup() {
+    for (size_t i = 0; i < CLEANED_COUNT; ++i) {
+        struct sigaction action{};
+        action.sa_handler = on_ending_signal;
+        sigemptyset(&action.sa_mask);
+        sigaction(CLEANED_SIGNALS[i], &action, &previous_actions[i]);
+        if (previous_actions[i].sa_handler == SIG_IGN) sigaction(CLEANED_SIGNALS[i], &previous_actions[i], nullptr);
+    }
+}
+
+void remove_cleanup() {
+    for (size_t i = 0; i < CLEANED_COUNT; ++i) sigaction(CLEANED_SIGNALS[i], &previous_actions[i], nullptr);
+}
+
+// Runs change() (which makes, renames or removes the temporary file and
+// gives the state after it) with the signals held back on this thread.
+template <typename Change>
+void change_temp(Change change) {
+    sigset_t held, before;
+    sigemptyset(&held);
+    for (int signal_number : CLEANED_SIGNALS) sigaddset(&held, signal_number);
+    pthread_sigmask(SIG_BLOCK, &held, &before);
+    temp_state.store(MAKING_TEMP);
+    temp_state.store(change());
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+// Makes the temporary file in `folder`: a short name of its own, so that
+// any name the folder takes can be written.
+int make_temp(const std::string& folder, std::string* name) {
+    std::string pattern = folder + "/.mosview-XXXXXX";
+    if (pattern.size() >= sizeof temp_name) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    int fd = -1;
+    install_cleanup();
+    change_temp([&] {
+        std::memcpy(temp_name, pattern.c_str(), pattern.size() + 1);
+        fd = mkostemp(temp_name, O_CLOEXEC);
+        return fd >= 0 ? TEMP_MADE : NO_TEMP;
+    });
+    if (fd < 0) {
+        int error = errno;
+        remove_cleanup();
+        errno = error;
+        return -1;
+    }
+    *name = temp_name;
+    return fd;
+}
+
+// The temporary file renamed into place (or removed, with no target); the
+// handlers go with it. Gives 0 or the errno of the rename.
+int settle_temp(const std::string& temp, const std::string& target) {
+    int error = 0;
+    change_temp([&] {
+        if (target.empty()) {
+            unlink(temp.c_str());
+        } else if (std::rename(temp.c_str(), target.c_str()) != 0) {
+            error = errno;
+            unlink(temp.c_str());
+        }
+        return NO_TEMP;
+    });
+    remove_cleanup();
+    return error;
+}
+
+// What a rename over an existing file would change besides its bytes: the
+// other names of a file with hard links keep the old bytes, and a new file
+// is ours, not its owner's nor its group's.
+bool rename_would_change(const struct stat& st) {
+    return st.st_nlink > 1 || st.st_uid != geteuid() || st.st_gid != getegid();
+}
+
+bool open_in_place(AtomicFile* file, std::string* error) {
+    file->stream = open_memstream(&file->memory, &file->memory_size);
+    if (!file->stream) *error = std::strerror(errno);
+    file->in_place = file->stream != nullptr;
+    return file->in_place;
+}
+
+// The bytes made in memory written over the file. Gives 0 or the errno.
+int write_in_place(AtomicFile* file) {
+    int fd = open(file->path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno;
+    int error = write_all(fd, file->memory, file->memory_size);
+    if (close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
+void free_memory(AtomicFile* file) {
+    std::free(file->memory);
+    file->memory = nullptr;
+    file->memory_size = 0;
+}
 
 } // namespace
 
@@ -73,8 +207,15 @@ bool atomic_open(AtomicFile* file, const char* path, std::string* error) {
         *error = std::strerror(link_error);
         return false;
     }
-    std::string temp = target + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    file->path = target;
+    if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        file->read_only = errno == EACCES || errno == EROFS;
+        *error = std::strerror(errno);
+        return false;
+    }
+    if (exists && rename_would_change(st)) return open_in_place(file, error);
+    std::string temp;
+    int fd = make_temp(folder_of(target), &temp);
     if (fd < 0) {
         *error = std::strerror(errno);
         return false;
@@ -84,12 +225,12 @@ bool atomic_open(AtomicFile* file, const char* path, std::string* error) {
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask));
+    file->temp_path = temp;
     if (!open_stream(file, fd, error)) {
-        unlink(temp.c_str());
+        settle_temp(temp, "");
+        file->temp_path.clear();
         return false;
     }
-    file->path = target;
-    file->temp_path = temp;
     return true;
 }
 
@@ -97,20 +238,32 @@ bool atomic_commit(AtomicFile* file, std::string* error) {
     bool ok = std::fflush(file->stream) == 0 && !std::ferror(file->stream);
     if (std::fclose(file->stream) != 0) ok = false;
     file->stream = nullptr;
-    int err = file->write_error != 0 ? file->write_error : EIO;
-    if (ok && !file->temp_path.empty() && std::rename(file->temp_path.c_str(), file->path.c_str()) != 0) {
-        ok = false;
-        err = errno;
+    int err = file->write_error != 0 ? file->write_error : file->in_place ? ENOMEM : EIO;
+    if (file->in_place) {
+        if (ok && (err = write_in_place(file)) != 0) ok = false;
+        free_memory(file);
+    } else if (!file->temp_path.empty()) {
+        int rename_error = settle_temp(file->temp_path, ok ? file->path : "");
+        if (ok && rename_error != 0) {
+            ok = false;
+            err = rename_error;
+        }
+        file->temp_path.clear();
     }
-    if (!ok) {
-        *error = std::strerror(err);
-        if (!file->temp_path.empty()) unlink(file->temp_path.c_str());
-    }
+    if (!ok) *error = std::strerror(err);
     return ok;
 }
 
 void atomic_abandon(AtomicFile* file) {
     if (file->stream) std::fclose(file->stream);
     file->stream = nullptr;
-    if (!file->temp_path.empty()) unlink(file->temp_path.c_str());
+    if (file->in_place) free_memory(file);
+    if (!file->temp_path.empty()) settle_temp(file->temp_path, "");
+    file->temp_path.clear();
+}
+
+std::string output_failure_text(const char* path, const OutputFailure& failure) {
+    if (failure.read_only) return "cannot create regular file '" + std::string(path) + "': " + failure.reason;
+    std::string name = std::strcmp(path, "-") == 0 ? "standard output" : path;
+    return "cannot write " + name + ": " + failure.reason;
 }

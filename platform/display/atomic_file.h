@@ -2,8 +2,15 @@
 // half-written under the name asked for:
 // - "-" is standard output;
 // - a regular file, or a name not there yet, is written beside it under a
-//   temporary name and renamed over it when complete, keeping an existing
-//   file's permission bits;
+//   short temporary name of its own and renamed over it when complete,
+//   keeping an existing file's permission bits; SIGINT, SIGTERM or SIGHUP
+//   while it is written remove the temporary file before the program ends;
+// - an existing file that the rename would change more than its bytes (one
+//   with other hard links, another owner or group) is made whole in memory
+//   and then written over in place, so that only that write itself can
+//   fail;
+// - a file we may not write is refused as cp refuses it, whatever the
+//   folder allows;
 // - a symbolic link is followed, and its target written that way: the link
 //   stays a link;
 // - anything else (a device, a pipe) is written directly and never
@@ -20,7 +27,11 @@
 struct AtomicFile {
     FILE* stream = nullptr;
     std::string path;       // the name written: a link's target, not the link
-    std::string temp_path;  // empty when written directly
+    std::string temp_path;  // the temporary file while it is written; empty otherwise
+    bool in_place = false;  // made in memory, written over the file at the commit
+    char* memory = nullptr;  // what the stream made, when in place
+    size_t memory_size = 0;
+    bool read_only = false;  // refused: an existing file we may not write
     int fd = -1;
     int write_error = 0;  // errno of the first write or close that failed
 };
@@ -28,20 +39,32 @@ struct AtomicFile {
 // Opens for writing; on failure gives false and the system's words in *error.
 bool atomic_open(AtomicFile* file, const char* path, std::string* error);
 
-// Flushes, closes and renames into place. On any failure removes the
-// temporary file, gives false and the system's reason in *error.
+// Flushes, closes and renames into place (or writes in place). On any
+// failure removes the temporary file, gives false and the system's reason
+// in *error.
 bool atomic_commit(AtomicFile* file, std::string* error);
 
 // Gives up: closes and removes the temporary file.
 void atomic_abandon(AtomicFile* file);
 
-// The one way a picture output is written: opens `path` as above, lets
+// Why an output was not written.
+struct OutputFailure {
+    std::string reason;      // the system's words, or the writer's
+    bool read_only = false;  // an existing file that may not be written
+};
+
+// What a program says of it: "cannot write PATH: reason" ("standard
+// output" for "-"), or as cp says it of a file that may not be written,
+// "cannot create regular file 'PATH': reason".
+std::string output_failure_text(const char* path, const OutputFailure& failure);
+
+// The one way an output file is written: opens `path` as above, lets
 // `write(FILE*, std::string* why)` fill it (false with the reason when it
-// cannot), and commits. False with "PATH: reason" in *error on any failure
-// (the system's words when the system refused a write), with nothing new
-// left under the name.
+// cannot), and commits. False on any failure, with nothing new left under
+// the name, and why in *failure (the system's words when the system
+// refused a write).
 template <typename Write>
-bool write_output_file(const char* path, Write write, std::string* error) {
+bool write_output_file(const char* path, Write write, OutputFailure* failure) {
     AtomicFile file;
     std::string why;
     bool ok = atomic_open(&file, path, &why);
@@ -53,6 +76,6 @@ bool write_output_file(const char* path, Write write, std::string* error) {
     } else if (ok) {
         ok = atomic_commit(&file, &why);
     }
-    if (!ok) *error = (std::string(path) == "-" ? std::string("standard output") : std::string(path)) + ": " + why;
+    if (!ok) *failure = OutputFailure{why, file.read_only};
     return ok;
 }

@@ -39,7 +39,9 @@ bool write_gif(FILE* stream, const CgaAdapter* adapter, const FileDisplay* targe
 
 template <typename Write>
 bool write_file(const char* path, FileDisplay* target, Write write) {
-    if (write_output_file(path, write, &target->error)) return true;
+    OutputFailure failure;
+    if (write_output_file(path, write, &failure)) return true;
+    target->error = output_failure_text(path, failure);
     target->failed = true;
     return false;
 }

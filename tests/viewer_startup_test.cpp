@@ -227,6 +227,33 @@ TEST_F(StartupTest, PicturesGoToStandardOutputAndThroughLinks) {
     }
 }
 
+// A name that would set the terminal's title reaches no terminal as it is:
+// every message and --info's header show it escaped.
+TEST_F(StartupTest, NamesAreShownEscaped) {
+    const std::string hostile = "t\x1b]0;pwned\a", shown = "t\\e]0;pwned\\x07";
+    std::string bad = write(hostile + ".mos", SceneBytes().sphere(1, {0, 0, 0}).op(7).bytes);
+    std::vector<uint8_t> sphere = sphere_scene();
+    std::string cut = write(hostile + ".cut", std::vector<uint8_t>(sphere.begin(), sphere.end() - 2));
+    std::string text = "\"Sphere\" 1 (0,0,0)";
+    std::string described = write(hostile + ".scene", std::vector<uint8_t>(text.begin(), text.end()));
+    std::string cells = (dir / "cells").string();
+    for (std::vector<std::string> args : {
+             std::vector<std::string>{"--dump-cells", cells, bad},
+             {"--dump-cells", cells, cut},
+             {"--dump-cells", cells, described},
+             {"--dump-cells", cells, (dir / (hostile + ".missing")).string()},
+             {"--dump-cells", (dir / hostile / "out").string(), cut},
+             {"--info", cut},
+             {"--bogus" + hostile, cut},
+             {"--png", "a" + hostile, "--png", "b", cut},
+         }) {
+        ProgramRun run = run_program(MOSVIEW, args);
+        std::string said = run.out + run.err;
+        EXPECT_EQ(said.find_first_of("\x1b\a"), std::string::npos) << args[0] << ": " << said;
+        EXPECT_NE(said.find(shown), std::string::npos) << args[0] << ": " << said;
+    }
+}
+
 TEST_F(StartupTest, ThreadCountDoesNotChangeTheCells) {
     SceneBytes scene(0x0F05, {0.3f, 0.2f, 2.5f}, {-0.1f, -0.05f, -1});
     scene.op(OP_MODULUS).material(3).sphere(0.3f, {0, 0, 0}).op(OP_MATERIAL_END);
@@ -253,7 +280,7 @@ TEST_F(StartupTest, OutputFailuresAreReportedAndLeaveNothingBehind) {
     EXPECT_EQ(run_program(MOSVIEW, {"--png", target, scene}).status, 0);
     EXPECT_GT(fs::file_size(target), 100u);
     for (const auto& entry : fs::directory_iterator(dir))
-        EXPECT_EQ(entry.path().filename().string().find("old.png."), std::string::npos) << entry.path();
+        EXPECT_TRUE(entry.path().filename() == "s" || entry.path().filename() == "old.png") << entry.path();
 }
 
 TEST_F(StartupTest, PngHasThePaletteAndSize) {

@@ -13,8 +13,10 @@
 #if MOS_HAVE_SDL
 #include "platform/display/window_display.h"
 #endif
+#include "platform/escaped_text.h"
 #include "platform/extended.h"
 #include "mos_version.h"
+#include "viewer/output_files.h"
 #include "viewer/scene_info.h"
 #include "viewer/startup.h"
 #include "viewer/watch.h"
@@ -51,11 +53,22 @@ constexpr const char* HELP =
     "is malformed; 29 an output file or the display could not be written. SIGINT, SIGTERM and\n"
     "SIGHUP end it by the signal, after giving the terminal back or closing the window.\n";
 
-int usage_error(const char* message, const char* detail, int status = MOSVIEW_STATUS_USAGE) {
-    if (message) std::fprintf(stderr, "mosview: %s%s\n", message, detail ? detail : "");
+// Every name and argument in a message is shown escaped: none can reach
+// the terminal as a control.
+void say(const std::string& line) { std::fprintf(stderr, "mosview: %s\n", escaped_text(line).c_str()); }
+
+int usage_error(const std::string& message, const char* detail, int status = MOSVIEW_STATUS_USAGE) {
+    if (!message.empty()) say(message + (detail ? detail : ""));
     std::fputs(USAGE, stderr);
     std::fputs("Try 'mosview --help' for more.\n", stderr);
     return status;
+}
+
+// A second file for one output: only the last would be written.
+int repeated_output(const char* option, const char* first, const char* second) {
+    return usage_error(std::string(option) + " " + first + " and " + option + " " + second +
+                           ": give each output once",
+                       nullptr);
 }
 
 bool parse_count(const char* text, int low, int high, int* out) {
@@ -76,6 +89,7 @@ Viewer viewer;
 TerminalDisplay terminal;
 #if MOS_HAVE_SDL
 WindowDisplay window;
+std::string window_title;
 #endif
 
 DisplayChoice pick_display(const char* asked) {
@@ -99,7 +113,8 @@ int run_interactive(DisplayChoice choice, const char* path, int threads, bool wa
     }
 #if MOS_HAVE_SDL
     if (choice == DisplayChoice::WINDOW) {
-        window.title = path;
+        window_title = escaped_text(path);
+        window.title = window_title.c_str();
         display = window_display(&window);
     }
 #endif
@@ -120,7 +135,7 @@ int run_interactive(DisplayChoice choice, const char* path, int threads, bool wa
     }
 #endif
     if (status == 0 && failed) {
-        std::fprintf(stderr, "mosview: %s\n", error->c_str());
+        say(*error);
         // A display that never opened is no display: as on the command line.
         return could_not_open ? MOSVIEW_STATUS_USAGE : MOSVIEW_STATUS_WRITE_FAULT;
     }
@@ -153,10 +168,17 @@ int main(int argc, char** argv) {
     opterr = 0;
     for (int opt; (opt = getopt_long(argc, argv, ":hV", options, nullptr)) != -1;) {
         switch (opt) {
-        case OPT_PNG: files.png_path = optarg; break;
-        case OPT_DUMP: files.dump_path = optarg; break;
+        case OPT_PNG:
+            if (files.png_path) return repeated_output("--png", files.png_path, optarg);
+            files.png_path = optarg;
+            break;
+        case OPT_DUMP:
+            if (files.dump_path) return repeated_output("--dump-cells", files.dump_path, optarg);
+            files.dump_path = optarg;
+            break;
         case OPT_GIF:
             if (!MOS_HAVE_GIF) return usage_error("--gif: this mosview was built without GIF output (giflib)", nullptr);
+            if (files.gif_path) return repeated_output("--gif", files.gif_path, optarg);
             files.gif_path = optarg;
             break;
         case OPT_SCALE:
@@ -177,7 +199,7 @@ int main(int argc, char** argv) {
     }
     if (argc - optind > 1) return usage_error("one scene file at a time, not ", argv[optind + 1]);
     // No name at all ends with the status of a name not found.
-    if (optind >= argc) return usage_error(nullptr, nullptr, DOS_FILE_NOT_FOUND);
+    if (optind >= argc) return usage_error("", nullptr, DOS_FILE_NOT_FOUND);
     const char* path = argv[optind];
     if (info) {
         if (files.png_path || files.gif_path || files.dump_path || asked_display || watch)
@@ -188,17 +210,24 @@ int main(int argc, char** argv) {
     if (!files.png_path && !files.gif_path && !files.dump_path) {
         DisplayChoice choice = pick_display(asked_display);
         if (const char* problem = display_choice_problem(choice)) {
-            std::fprintf(stderr, "mosview: %s\n", problem);
+            say(problem);
             return MOSVIEW_STATUS_USAGE;
         }
         return run_interactive(choice, path, threads, watch);
     }
     if (asked_display) return usage_error("--display cannot be used with --png, --gif or --dump-cells", nullptr);
     if (watch) return usage_error("--watch shows the picture on a display, not with --png, --gif or --dump-cells", nullptr);
+    const OutputFile outputs[] = {{"--dump-cells", files.dump_path}, {"--png", files.png_path}, {"--gif", files.gif_path}};
+    OutputProblem problem = output_problem(outputs, 3, path);
+    if (problem.status == MOSVIEW_STATUS_USAGE) return usage_error(problem.message, nullptr);
+    if (problem.status != 0) {
+        say(problem.message);
+        return problem.status;
+    }
     Display display = file_display(&files);
     int status = run_viewer(&viewer, path, threads, &display);
     if (status == 0 && files.failed) {
-        std::fprintf(stderr, "mosview: %s\n", files.error.c_str());
+        say(files.error);
         return MOSVIEW_STATUS_WRITE_FAULT;
     }
     return status;

@@ -8,6 +8,7 @@
 #include "decompiler/decompile.h"
 #include "format/disassemble.h"
 #include "platform/dos_file.h"
+#include "platform/escaped_text.h"
 #include "viewer/loaded_scene.h"
 #include "viewer/program_check.h"
 #include "viewer/startup.h"
@@ -49,15 +50,16 @@ int print_scene_info(const char* path, FILE* out) {
     LoadedScene scene;
     load_scene_bytes(&scene, bytes, size);
 
+    std::string name = escaped_text(path);
     if (size > FILE_BUFFER_SIZE)
-        std::fprintf(out, "%s: more than %zu bytes; the viewer reads the first %zu\n", path, FILE_BUFFER_SIZE,
+        std::fprintf(out, "%s: more than %zu bytes; the viewer reads the first %zu\n", name.c_str(), FILE_BUFFER_SIZE,
                      FILE_BUFFER_SIZE);
     else
-        std::fprintf(out, "%s: %zu bytes\n", path, size);
+        std::fprintf(out, "%s: %zu bytes\n", name.c_str(), size);
     ProgramCheck check = check_program(scene.file_buffer);
     if (check.ok) {
         std::string note = short_file_note(scene.loaded_size, check.end_offset);
-        if (!note.empty()) std::fprintf(out, "%s: %s\n", path, note.c_str());
+        if (!note.empty()) std::fprintf(out, "%s: %s\n", name.c_str(), note.c_str());
     }
     std::fputs(format_header(read_header(scene.file_buffer)).c_str(), out);
     // The program as the viewer runs it: in the 4096-byte buffer, zero

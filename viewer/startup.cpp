@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/dos_file.h"
+#include "platform/escaped_text.h"
 #include "platform/fpu.h"
 #include "platform/keyboard.h"
 #include "viewer/camera.h"
@@ -34,7 +35,7 @@ void hint_at_description(const char* path, const LoadedScene* scene) {
     std::fprintf(stderr,
                  "mosview: %s starts as a scene description does, not as a compiled file: compile it with mossel "
                  "first, or show it with mosview --watch\n",
-                 path);
+                 escaped_text(path).c_str());
 }
 
 // The adapter in the 160 x 100 mode, with blink as the header's flags say.
@@ -62,17 +63,17 @@ std::string refusal_text(const std::string& name, const ProgramCheck& check) {
 }
 
 std::string refusal_line(const char* path, const ProgramCheck& check) {
-    return "mosview: " + refusal_text(path, check);
+    return "mosview: " + refusal_text(escaped_text(path), check);
 }
 
 std::string short_file_line(const char* path, size_t loaded_size, const ProgramCheck& check) {
     std::string note = short_file_note(loaded_size, check.end_offset);
-    return note.empty() ? note : std::string("mosview: ") + path + ": " + note;
+    return note.empty() ? note : "mosview: " + escaped_text(path) + ": " + note;
 }
 
 int open_scene_file(const char* path, DosFile* file) {
     int code = dos_open_read(path, file);
-    if (code != 0) std::fprintf(stderr, "mosview: %s: %s\n", path, dos_open_error_text(path, code));
+    if (code != 0) std::fprintf(stderr, "mosview: %s: %s\n", escaped_text(path).c_str(), dos_open_error_text(path, code));
     return code;
 }
 

@@ -46,10 +46,11 @@ Camera start_picture(const LoadedScene* scene, CgaAdapter* adapter, EvalState* s
 // standard error in the viewer's one line and gives the DOS code.
 int open_scene_file(const char* path, DosFile* file);
 
-// What the viewer says, without a line end, of the file at `path`: of a
-// program it refuses to draw, and of a file that ends before its program
-// does (an empty text when the file holds it whole). The text names the
-// file as `name` and leaves the program's name off, for the watch's line.
+// What the viewer says, without a line end, of the file at `path` (its
+// name escaped for a terminal): of a program it refuses to draw, and of a
+// file that ends before its program does (an empty text when the file holds
+// it whole). The text names the file as `name`, as it is given, and leaves
+// the program's name off, for the watch's line, which is escaped whole.
 std::string refusal_text(const std::string& name, const ProgramCheck& check);
 std::string refusal_line(const char* path, const ProgramCheck& check);
 std::string short_file_line(const char* path, size_t loaded_size, const ProgramCheck& check);

@@ -36,7 +36,7 @@ int run_watch(Viewer* viewer, const char* path, int threads, const Display* disp
         file_watch_mark(&watch);
         SceneSource source = load_scene_source(path);
         if (first && source.open_code != 0) {
-            std::fprintf(stderr, "mosview: %s\n", source.message.c_str());
+            std::fprintf(stderr, "mosview: %s\n", escaped_text(source.message).c_str());
             file_watch_stop(&watch);
             return source.open_code;
         }

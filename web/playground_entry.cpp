@@ -1,6 +1,7 @@
-// The playground page's way into the compiler and the viewer: one module,
-// instantiated once by the page (compile, check, what the screen shows) and
-// once by each drawing worker (load, draw rows). Every routine here only
+// The playground page's way into the compiler, the checker, the decompiler
+// and the viewer: one module, instantiated by the page's compiling worker
+// (compile, check, decompile), by the page itself (load, what the screen
+// shows) and by each drawing worker (load, draw rows). Every routine here only
 // hands plain bytes across to the same code that mossel and mosview run.
 #include <emscripten/emscripten.h>
 
@@ -14,6 +15,7 @@
 #include "checker/findings_json.h"
 #include "compiler/compile_memory.h"
 #include "compiler/driver.h"
+#include "decompiler/decompile.h"
 #include "platform/cga.h"
 #include "platform/display/display_timing.h"
 #include "platform/fpu.h"
@@ -32,6 +34,8 @@ struct Playground {
     std::vector<uint8_t> compiled;
     CompileReport report;
     std::string findings;  // the checker's JSON document of the input
+    Decompiled decompiled;
+    std::string decompile_notes;
     LoadedScene scene;
     ProgramCheck check;
     std::string words;  // the viewer's line about the loaded file, if any
@@ -84,6 +88,27 @@ EMSCRIPTEN_KEEPALIVE const char* pg_check(const char* name, size_t limit) {
     }
     return pg.findings.c_str();
 }
+
+// Decompiles the input as mosdec does: gives 1 when the description
+// compiles to its very bytes, 0 when it is the nearest one, -1 when memory
+// ran out. pg_decompile_notes then holds mosdec's verdict on its first line
+// and each difference on a line of its own, "offset N: ...".
+EMSCRIPTEN_KEEPALIVE int pg_decompile() {
+    try {
+        pg.decompiled = decompile_scene(pg.input.data(), pg.input.size());
+    } catch (const std::bad_alloc&) {
+        pg.decompiled = Decompiled{};
+        return -1;
+    }
+    pg.decompile_notes = decompile_verdict(pg.decompiled) + "\n";
+    for (const DecompileNote& note : pg.decompiled.notes)
+        pg.decompile_notes += "offset " + std::to_string(note.offset) + ": " + note.text + "\n";
+    return pg.decompiled.exact ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* pg_description() { return pg.decompiled.description.data(); }
+EMSCRIPTEN_KEEPALIVE size_t pg_description_size() { return pg.decompiled.description.size(); }
+EMSCRIPTEN_KEEPALIVE const char* pg_decompile_notes() { return pg.decompile_notes.c_str(); }
 
 // What mossel writes on standard output, bytes with a size (the character
 // it found may be a NUL).

@@ -1,8 +1,8 @@
 // The compiling worker: compiles the page's scene description as mossel
 // does and checks it as moscheck does, off the page's own thread, and
 // hands back the compiled file and the findings with their places in the
-// editor's text.
-import { instantiate, compileScene, checkScene } from './module.mjs';
+// editor's text; and decompiles a compiled file opened as mosdec does.
+import { instantiate, compileScene, checkScene, decompileScene } from './module.mjs';
 import { editorPositions, positionAt } from './position.mjs';
 
 // The findings kept of one description, as many as moscheck shows.
@@ -54,13 +54,28 @@ async function compile({ job, text, bytes: given, name }) {
   postMessage({ type: 'compiled', job, bytes, result, stop, checked }, transfer);
 }
 
-onmessage = async (event) => {
-  const message = event.data;
+// A compiled file's description, as mosdec gives it: null when it nests
+// deeper than this browser's stack holds, { description: null } when memory
+// ran out.
+async function decompile({ job, bytes }) {
+  const made = await deepestSafe(() => decompileScene(instance, bytes) ?? { description: null });
+  postMessage({ type: 'decompiled', job, made }, made?.description ? [made.description.buffer] : []);
+}
+
+// One message at a time: a stack that ran out is made anew before the next.
+let queue = Promise.resolve();
+onmessage = (event) => {
+  queue = queue.then(() => handle(event.data));
+};
+
+async function handle(message) {
   if (message.type === 'init') {
     wasmModule = message.module;
     instance = await instantiate(wasmModule);
     postMessage({ type: 'ready' });
   } else if (message.type === 'compile') {
     await compile(message);
+  } else if (message.type === 'decompile') {
+    await decompile(message);
   }
-};
+}

@@ -326,12 +326,15 @@ async function openSource(bytes, name, example = '') {
 // A file's name without its extension, for the files the page offers.
 const baseName = (name) => name.replace(/\.[^.]*$/, '') || 'scene';
 
-// A compiled file is drawn as it is; the editor keeps its description.
+// A compiled file is drawn as it is, and the editor gets the description
+// mosdec gives of it, which compiles to its very bytes where one can.
 function openCompiled(bytes, name) {
   clearTimeout(page.timer);
   clearTimeout(page.addressTimer);
   history.replaceState(null, '', location.pathname + location.search);
+  page.opened = ++page.revision;  // what was being compiled is of the text before
   page.name = baseName(name);
+  showExample('');
   page.compiled = { bytes, name };
   setNotice('');
   $('download-compiled').disabled = false;
@@ -341,6 +344,30 @@ function openCompiled(bytes, name) {
   const drawn = show(bytes, name, page.revision);
   setStatus(`compiled scene file ${name}: ${bytes.length} bytes, ${drawn ? 'drawn as it is' : 'refused by the viewer'}`,
     !drawn);
+  page.compiler.postMessage({ type: 'decompile', job: page.revision, bytes });
+}
+
+// The description of the compiled file opened last, into the editor; where
+// none gives the file's very bytes, mosdec's verdict and its notes on each
+// difference are told.
+function decompiled({ job, made }) {
+  if (job !== page.opened) return;  // another was opened since
+  const name = page.compiled.name;
+  if (!made?.description) {
+    setNotice(`${name} is not decompiled: ${made ? 'memory ran out' : 'it nests deeper than this browser\'s stack '
+      + 'allows'}.`, 'decompile');
+    return;
+  }
+  page.source = made.description;
+  page.opened = ++page.revision;
+  setText(page.editor, decoder.decode(made.description));
+  if (!made.exact) {
+    const [verdict, ...notes] = made.notes.trimEnd().split('\n');
+    setNotice(`${name}: ${verdict}.`, 'decompile');
+    const refusal = $('messages').textContent;  // the viewer's, if it refuses the file
+    setMessages((refusal ? refusal + '\n' : '') + notes.map((note) => `mosdec: ${name}: ${note}\n`).join(''));
+  }
+  addressSoon();
 }
 
 // Opens a file of the user's: { size, bytes() } read only when the page
@@ -439,7 +466,7 @@ function startCompiler(wasmModule) {
     worker.onerror = (event) => reject(new Error(`compiling worker: ${event.message}`));
     worker.onmessage = (event) => {
       if (event.data.type !== 'ready') return;
-      worker.onmessage = (e) => compiled(e.data);
+      worker.onmessage = (e) => (e.data.type === 'compiled' ? compiled : decompiled)(e.data);
       resolve(worker);
     };
     worker.postMessage({ type: 'init', module: wasmModule });

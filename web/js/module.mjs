@@ -1,6 +1,7 @@
-// The compiler and the viewer in WebAssembly (web/playground_entry.cpp),
-// and plain routines over their entry points. The page and every drawing
-// worker each hold an instance of their own, made from one compiled module.
+// The compiler, the checker, the decompiler and the viewer in WebAssembly
+// (web/playground_entry.cpp), and plain routines over their entry points.
+// The page, its compiling worker and every drawing worker each hold an
+// instance of their own, made from one compiled module.
 import createPlayground from '../playground.mjs';
 
 export const SCREEN_WIDTH = 160;
@@ -80,6 +81,21 @@ export function compileScene(instance, bytes) {
 export function checkScene(instance, bytes, name, limit) {
   handOver(instance, bytes);
   return withText(instance, name, (at) => instance.UTF8ToString(instance._pg_check(at, limit)));
+}
+
+// Decompiles a compiled scene file as mosdec does: the description's bytes,
+// whether it compiles to the file's very bytes, and mosdec's verdict and
+// notes on the differences, a line each; null when memory ran out. Deep
+// nesting throws as compileScene does.
+export function decompileScene(instance, bytes) {
+  handOver(instance, bytes);
+  const made = instance._pg_decompile();
+  if (made < 0) return null;
+  return {
+    description: copyOut(instance, instance._pg_description(), instance._pg_description_size()),
+    exact: made === 1,
+    notes: instance.UTF8ToString(instance._pg_decompile_notes()),
+  };
 }
 
 // Loads a compiled scene file as mosview's start-up does. `ok` when the

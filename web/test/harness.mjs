@@ -1,6 +1,6 @@
 // What the playground's browser tests stand on: the built page served from
 // 127.0.0.1, a chromium driven through playwright-core, and the native
-// mossel, mosview and moscheck, whose results the page must give exactly.
+// mossel, mosview, moscheck and mosdec, whose results the page must give exactly.
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
@@ -47,7 +47,7 @@ function findChromium() {
 export function missing(where, native = true) {
   if (!where.chromium) return 'no chromium (on PATH or in MOS_CHROMIUM)';
   if (!where.webDir || !existsSync(path.join(where.webDir, 'index.html'))) return `no built page in ${where.webDir}`;
-  for (const program of native ? ['mossel', 'mosview', 'moscheck'] : []) {
+  for (const program of native ? ['mossel', 'mosview', 'moscheck', 'mosdec'] : []) {
     if (!where.nativeBin || !existsSync(path.join(where.nativeBin, program))) {
       return `no native ${program} in ${where.nativeBin} (build the release preset first)`;
     }
@@ -141,6 +141,18 @@ export function nativeCheck(where, description) {
     writeFileSync(path.join(dir, 'in.scene'), description);
     const result = run(path.join(where.nativeBin, 'moscheck'), ['--format=json', 'in.scene'], dir);
     return JSON.parse(result.stdout.toString()).files[0].findings;
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// mosdec on a compiled file named `name`: its status, the description it
+// writes and its words on standard error.
+export function nativeDecompile(where, compiled, name) {
+  const dir = scratch();
+  try {
+    writeFileSync(path.join(dir, name), compiled);
+    return run(path.join(where.nativeBin, 'mosdec'), [name], dir);
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }

@@ -12,8 +12,8 @@ import os from 'node:os';
 import path from 'node:path';
 
 import {
-  SKIPPED, EDITOR, settings, missing, browserDriver, serve, launch, nativeCompile, nativeView, nativeCheck, cellsToRgb,
-  pictureDifference, openPage as openPageAt, drawings, drawnAfter,
+  SKIPPED, EDITOR, settings, missing, browserDriver, serve, launch, nativeCompile, nativeView, nativeCheck, nativeDecompile,
+  cellsToRgb, pictureDifference, openPage as openPageAt, drawings, drawnAfter,
 } from './harness.mjs';
 
 const where = settings();
@@ -299,10 +299,52 @@ test('compiled files open as they are: drawn in order where rays depend on earli
     const words = nativeView(where, refused, 'refused.mos');
     assert.equal(words.status, 11);
     await page.setInputFiles('#file', { name: 'refused.mos', mimeType: 'application/octet-stream', buffer: refused });
-    await page.waitForFunction(() => document.getElementById('messages').textContent !== '');
-    assert.equal(await text(page, 'messages') + '\n', words.stderr.toString());
+    // The viewer's words, then mosdec's notes on the description it gives.
+    await page.waitForFunction(() => document.getElementById('messages').textContent.includes('mosdec'));
+    const notes = nativeDecompile(where, refused, 'refused.mos').stderr.toString().split('\n').slice(1).join('\n');
+    assert.equal(await text(page, 'messages'), words.stderr.toString() + notes);
     await page.close();
   });
+
+test('a compiled file opens as the description mosdec gives of it, its picture drawn from the file; where no '
+  + 'description gives its very bytes, mosdec\'s verdict and notes are told', async () => {
+  const page = await openPage();
+  const open = async (name, bytes) => {
+    const before = await page.evaluate(() => window.playground.revision());
+    await page.setInputFiles('#file', { name, mimeType: 'application/octet-stream', buffer: bytes });
+    // Drawn, and then the description in the editor.
+    await page.waitForFunction((n) => window.playground.revision() >= n + 2 && window.playground.stats.drawnRevision
+      === n + 1, before);
+  };
+  for (const name of EXAMPLES) {
+    const expected = native(readFileSync(path.join(where.webDir, 'examples', `${name}.scene`)));
+    const description = nativeDecompile(where, expected.compiled, `${name}.mos`);
+    assert.equal(description.status, 0, name);
+    await open(`${name}.mos`, expected.compiled);
+    assert.equal(await editorText(page), description.stdout.toString(), name);
+    await assertShows(page, expected, name);
+    assert.ok(await page.isHidden('#notice'), name);
+  }
+  // A material end with no block open: no description gives that.
+  const nearest = compiledFile([OP.MATERIAL, 7, ...ball(-1.2), OP.MATERIAL_END, OP.MATERIAL_END, OP.MATERIAL,
+    11, ...ball(1.2), OP.MATERIAL_END, OP.UNION, OP.END]);
+  const said = nativeDecompile(where, nearest, 'nearest.mos');
+  assert.equal(said.status, 13);
+  await open('nearest.mos', nearest);
+  assert.equal(await editorText(page), said.stdout.toString());
+  assert.match(await text(page, 'notice-words'), /^nearest\.mos: no description compiles to these very bytes; mosdec gives the nearest, with \d+ differences?, the first at offset \d+\.$/);
+  assert.equal(await text(page, 'messages'), said.stderr.toString());
+  // Its description is a description like any other.
+  const compiled = nativeCompile(where, said.stdout);
+  await drawnAfter(page, async () => {
+    await page.focus(EDITOR);
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type(' ');
+  });
+  assert.equal(await text(page, 'status'), `compiled: ${compiled.compiled.length} bytes`);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
 
 test('a description nested deeper than the browser\'s stack is said to be, and the next edit compiles', async () => {
   const page = await openPage();

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "format/disassemble.h"
+#include "format/instruction.h"
 
 namespace {
 
@@ -32,6 +32,7 @@ const char* opener_name(const Entry& e) { return e.kind == Entry::modulus ? "OP_
 struct Reader {
     const uint8_t* bytes;  // the file, followed by zero bytes enough for any instruction
     size_t size;           // of the file itself
+    size_t padded_size;    // of the bytes with the zeros
     ProgramTree tree;
     std::vector<Entry> stack;
     int last_solid = -1;   // the solid an OP_PUSH without one of its own pushes again
@@ -224,13 +225,13 @@ struct Reader {
                                size, HEADER_SIZE));
         bool cut_noted = size < HEADER_SIZE;
         for (size_t at = HEADER_SIZE;;) {
-            Instruction in = decode_instruction(bytes, size + 64, at);
+            const Instruction in = decode_instruction(bytes, padded_size, at);
             if (!in.op) {
                 note(at, printed("0x%04X at %zu is not an opcode; the description ends the program there", in.word,
                                  at));
                 break;
             }
-            if (!cut_noted && at + in.op->size > size) {
+            if (!cut_noted && in.next > size) {
                 cut_noted = true;
                 if (at >= size)
                     note(size, printed("the file ends after %zu bytes, before its OP_END at %zu; past it the viewer reads "
@@ -253,14 +254,14 @@ struct Reader {
             case OP_SPHERE:
             case OP_CUBE: {
                 solid(at, word);
-                const size_t next = at + in.op->size;
-                if (read_u16(bytes + next) == OP_PUSH) {
+                const Instruction next = decode_instruction(bytes, padded_size, in.next);
+                if (is_opcode(next, OP_PUSH)) {
                     last_pushed = true;
-                    at = next + 2;
+                    at = next.next;
                     continue;
                 }
                 last_pushed = false;
-                note(next, printed("%s at %zu is not followed by OP_PUSH, which the compiler writes right after "
+                note(in.next, printed("%s at %zu is not followed by OP_PUSH, which the compiler writes right after "
                                    "every solid; the description pushes it there",
                                    in.op->name, at));
                 break;
@@ -283,7 +284,7 @@ struct Reader {
             case OP_INTERSECTION: combination(at, word); break;
             default: break;
             }
-            at += in.op->size;
+            at = in.next;
         }
         finish();
     }
@@ -296,7 +297,7 @@ ProgramTree read_program_tree(const uint8_t* file, size_t size) {
     // the longest instruction and the word after it.
     std::vector<uint8_t> bytes(std::max(size, HEADER_SIZE) + 64, 0);
     if (size) std::copy(file, file + size, bytes.begin());
-    Reader reader{bytes.data(), size, {}, {}};
+    Reader reader{bytes.data(), size, bytes.size(), {}, {}};
     reader.read();
     return std::move(reader.tree);
 }

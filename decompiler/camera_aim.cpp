@@ -1,5 +1,6 @@
 #include "decompiler/camera_aim.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -21,13 +22,6 @@ float& component(Vec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
 
 bool is_finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-// The float `steps` representable values away from f, in its own sign.
-float float_step(float f, int steps) {
-    int64_t b = static_cast<int64_t>(bits(f) & 0x7FFFFFFFu) + steps;
-    if (b < 0 || b > 0x7F800000) return std::nanf("");
-    return std::bit_cast<float>(static_cast<uint32_t>(b) | (bits(f) & 0x80000000u));
-}
-
 // What the search looks for: the header's direction from one of the two
 // keys, given the camera position.
 struct Goal {
@@ -44,6 +38,9 @@ struct Candidate {
     int digits = 0;
     size_t length = 0;  // of the value's text
 };
+
+// One digit a number, each one character: "(0, 0, 0)".
+bool unbeatable(const Candidate& c) { return c.digits == 3 && c.length == 9; }
 
 // Fewer digits; on a tie a target, as people aim at a point; then the shorter text.
 bool simpler(const Candidate& a, const Candidate& b) {
@@ -65,8 +62,10 @@ int decimal_digits(int64_t m, int decimals) {
 
 // Settings as a person writes them: numbers of at most three decimals on
 // a line through the camera along the direction (a target), or through the
-// origin (a direction). Each number of a grid on one axis fixes the point
-// on that line; the other two coordinates are rounded to as many decimals.
+// origin (a direction). Each number of a grid on the axis the direction
+// moves along most fixes the point on that line (a point whose coordinates
+// are all such numbers is on that grid too); the other two coordinates
+// are rounded to as many decimals.
 // A candidate is scored by the digits of those decimals, which read as its
 // floats and so take at most as many digits written.
 void search_simple(const Goal& goal, CameraAim::Kind kind, Candidate* best) {
@@ -83,76 +82,106 @@ void search_simple(const Goal& goal, CameraAim::Kind kind, Candidate* best) {
     }
     // Per count of decimals, how far the grid reaches: about 2000 numbers each.
     constexpr double reach[] = {1000, 100, 10, 1};
+    int axis = 0;
+    for (int i = 1; i < 3; ++i)
+        if (std::fabs(component(d, i)) > std::fabs(component(d, axis))) axis = i;
+    const double da = component(d, axis);
     for (int decimals = 0; decimals < 4; ++decimals) {
         const double scale = std::pow(10.0, decimals);
         const int64_t steps = static_cast<int64_t>(reach[decimals] * scale);
-        for (int axis = 0; axis < 3; ++axis) {
-            const double da = component(d, axis);
-            if (da == 0) continue;
-            for (int64_t n = -steps; n <= steps; ++n) {
-                const double r = double(n) / scale;
-                const double t = (r - double(component(origin, axis))) / da;
-                if (!(t > 0)) continue;
-                Vec3 value;
-                int digits = 0;
-                bool on_grid = true;
-                for (int i = 0; i < 3 && on_grid; ++i) {
-                    const double di = component(d, i);
-                    float& c = component(value, i);
-                    if (i == axis) {
-                        c = nearest_float(r);
-                        digits += decimal_digits(n, decimals);
-                    } else if (di == 0) {
-                        c = component(fixed, i);
-                        digits += fixed_digits[i];
-                    } else {
-                        const double m = std::nearbyint((double(component(origin, i)) + t * di) * scale);
-                        on_grid = std::fabs(m) < 0x1p53;
-                        c = nearest_float(m / scale);
-                        digits += on_grid ? decimal_digits(static_cast<int64_t>(m), decimals) : 0;
-                    }
+        for (int64_t n = -steps; n <= steps; ++n) {
+            const double r = double(n) / scale;
+            const double t = (r - double(component(origin, axis))) / da;
+            if (!(t > 0)) continue;
+            Vec3 value;
+            int digits = 0;
+            bool on_grid = true;
+            for (int i = 0; i < 3 && on_grid; ++i) {
+                const double di = component(d, i);
+                float& c = component(value, i);
+                if (i == axis) {
+                    c = nearest_float(r);
+                    digits += decimal_digits(n, decimals);
+                } else if (di == 0) {
+                    c = component(fixed, i);
+                    digits += fixed_digits[i];
+                } else {
+                    // Off the line by more than the direction's roundings
+                    // and the floats' allow, no number of these decimals gives it.
+                    const double x = double(component(origin, i)) + t * di;
+                    const double m = std::nearbyint(x * scale);
+                    const double slack = 0x1p-20 * t + 0x1p-22 * (std::fabs(x) + std::fabs(r * di / da));
+                    on_grid = std::fabs(m) < 0x1p53 && std::fabs(x * scale - m) <= slack * scale;
+                    c = nearest_float(m / scale);
+                    digits += on_grid ? decimal_digits(static_cast<int64_t>(m), decimals) : 0;
                 }
-                if (!on_grid || !goal.gives(kind, value)) continue;
-                Candidate c{kind, value, digits, 0};
-                if (best->kind != CameraAim::none && !simpler(c, *best)) continue;
-                c.length = vector_text(value).size();
-                if (best->kind == CameraAim::none || simpler(c, *best)) *best = c;
             }
+            if (!on_grid || !goal.gives(kind, value)) continue;
+            Candidate c{kind, value, digits, 0};
+            if (best->kind != CameraAim::none && !simpler(c, *best)) continue;
+            c.length = vector_text(value).size();
+            if (best->kind == CameraAim::none || simpler(c, *best)) *best = c;
+            if (unbeatable(*best)) return;
         }
     }
 }
 
-// The floats w whose quotient by `length`, rounded as the compiler rounds
-// it, is d; with `length` in [1, 2) or subnormal they lie within three
-// steps of d * length (the product is exact in double).
-int quotient_floats(float d, float length, float out[7]) {
+// The doubles that the compiler's rounding to a float takes to d (> 0):
+// from halfway to the float below to halfway to the one above, each half
+// way included where the tie goes to d.
+struct Quotients {
+    double low, high;
+};
+
+Quotients quotients_rounding_to(float d) {
+    const double below = (double(std::nextafter(d, 0.0f)) + d) / 2;
+    const double above = (double(std::nextafter(d, HUGE_VALF)) + d) / 2;
+    return Quotients{bits(nearest_float(below)) == bits(d) ? below : std::nextafter(below, HUGE_VAL),
+                     bits(nearest_float(above)) == bits(d) ? above : std::nextafter(above, 0.0)};
+}
+
+// The floats w whose quotient by `length`, divided and rounded as the
+// compiler does it, is d (q its quotients, of its size); at most `room` of
+// them, in rising order of size.
+// The quotient grows with w, so they are the floats of one run.
+int quotient_floats(float d, const Quotients& q, float length, float* out, int room) {
     if (d == 0) {
         out[0] = d;
         return 1;
     }
-    const float nearest = nearest_float(double(d) * double(length));
+    const double l = length;
+    auto quotient = [&](float w) { return double(w) / l; };
+    float w = nearest_float(q.low * l);
+    while (quotient(w) < q.low) w = std::nextafter(w, HUGE_VALF);
+    for (float before = std::nextafter(w, 0.0f); before > 0 && quotient(before) >= q.low;
+         before = std::nextafter(w, 0.0f))
+        w = before;
     int count = 0;
-    for (int s = -3; s <= 3; ++s) {
-        const float w = float_step(nearest, s);
-        if (std::isfinite(w) && bits(stored_float(double(w) / double(length))) == bits(d)) out[count++] = w;
-    }
+    for (; count < room && std::isfinite(w) && quotient(w) <= q.high; w = std::nextafter(w, HUGE_VALF))
+        out[count++] = std::copysign(w, d);
     return count;
 }
 
 // A vector whose stored length is `length` and whose quotients by it are
-// the direction, if there is one.
-bool vector_of_length(const Goal& goal, float length, Vec3* out) {
-    float xs[7], ys[7], zs[7];
-    const int nx = quotient_floats(goal.direction.x, length, xs);
-    const int ny = quotient_floats(goal.direction.y, length, ys);
-    const int nz = quotient_floats(goal.direction.z, length, zs);
-    for (int i = 0; i < nx; ++i)
-        for (int j = 0; j < ny; ++j)
-            for (int k = 0; k < nz; ++k)
-                if (goal.gives(CameraAim::direction, Vec3{xs[i], ys[j], zs[k]})) {
-                    *out = Vec3{xs[i], ys[j], zs[k]};
+// the direction, if there is one. Its components are each of a run of
+// floats whose quotients round to the direction's; only the length decides.
+bool vector_of_length(const Goal& goal, const Quotients q[3], float length, Vec3* out) {
+    constexpr int ROOM = 8;
+    float candidates[3][ROOM];
+    int counts[3];
+    for (int i = 0; i < 3; ++i) {
+        counts[i] = quotient_floats(component(goal.direction, i), q[i], length, candidates[i], ROOM);
+        if (counts[i] == 0) return false;
+    }
+    for (int i = 0; i < counts[0]; ++i)
+        for (int j = 0; j < counts[1]; ++j)
+            for (int k = 0; k < counts[2]; ++k) {
+                const Vec3 v{candidates[0][i], candidates[1][j], candidates[2][k]};
+                if (goal.gives(CameraAim::direction, v)) {
+                    *out = v;
                     return true;
                 }
+            }
     return false;
 }
 
@@ -163,26 +192,30 @@ bool vector_of_length(const Goal& goal, float length, Vec3* out) {
 // lengths of both kinds, so that when it finds none there is none.
 bool search_every_length(const Goal& goal, Vec3* out) {
     const Vec3& d = goal.direction;
+    Quotients q[3];
+    for (int i = 0; i < 3; ++i)
+        if (component(d, i) != 0) q[i] = quotients_rounding_to(std::fabs(component(d, i)));
     const double size = std::sqrt(double(d.x) * d.x + double(d.y) * d.y + double(d.z) * d.z);
     const double off = std::fabs(size - 1);
     constexpr uint32_t MANTISSAS = 1u << 23;
     // With a length in [1, 2), each quotient is within a rounding of its
-    // exact value, so the direction is unit length within a few of them.
-    if (off <= 0x1p-21) {
-        // The lengths in an order that spreads them, since those that work
-        // for a direction are spread over the range: most directions find
-        // one within the first few.
-        for (uint32_t i = 0; i < MANTISSAS; ++i) {
-            const uint32_t mantissa = (i * 0x2F1B5Du) & (MANTISSAS - 1);
-            if (vector_of_length(goal, std::bit_cast<float>(0x3F800000u | mantissa), out)) return true;
-        }
-    }
+    // exact value (2^-24 of it) and the length within one of the vector's,
+    // so the direction is unit length within 2^-23 and what double
+    // precision adds.
+    const uint32_t normal = off <= 0x1p-23 + 0x1p-40 ? MANTISSAS : 0;
     // A subnormal length of m steps is within half a step of the vector's
     // true length, so the direction's size is within 1/(2m) of 1.
-    uint32_t most = MANTISSAS - 1;
-    if (off > 0x1p-22) most = static_cast<uint32_t>(std::fmin(double(most), std::ceil(0.5 / (off - 0x1p-23)) + 1));
-    for (uint32_t m = 1; m <= most; ++m)
-        if (vector_of_length(goal, std::bit_cast<float>(m), out)) return true;
+    uint32_t subnormal = MANTISSAS - 1;
+    if (off > 0x1p-22)
+        subnormal = static_cast<uint32_t>(std::fmin(double(subnormal), std::ceil(0.5 / (off - 0x1p-23)) + 1));
+    // Both kinds in turn, the lengths in [1, 2) in an order that spreads
+    // them, since those that work for a direction are spread over the
+    // range: most directions that have one find it within the first few.
+    for (uint32_t i = 0; i < std::max(normal, subnormal); ++i) {
+        const uint32_t mantissa = (i * 0x2F1B5Du) & (MANTISSAS - 1);
+        if (i < normal && vector_of_length(goal, q, std::bit_cast<float>(0x3F800000u | mantissa), out)) return true;
+        if (i < subnormal && vector_of_length(goal, q, std::bit_cast<float>(i + 1), out)) return true;
+    }
     return false;
 }
 
@@ -263,7 +296,7 @@ CameraAim find_camera_aim(Vec3 position, Vec3 direction) {
     // From the origin a target is the direction itself, and the direction the key one uses.
     const bool at_origin = position.x == 0 && position.y == 0 && position.z == 0;
     if (is_finite(position) && !at_origin) search_simple(goal, CameraAim::target, &best);
-    search_simple(goal, CameraAim::direction, &best);
+    if (!unbeatable(best)) search_simple(goal, CameraAim::direction, &best);
     if (best.kind != CameraAim::none) return aim(best.kind, best.value);
     if (goal.gives(CameraAim::direction, d)) return aim(CameraAim::direction, d);
     Vec3 value;

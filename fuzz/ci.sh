@@ -35,6 +35,7 @@ runs=(
   "fuzz_viewer program program"
   "fuzz_reader reader scene"
   "fuzz_fix scene scene"
+  "fuzz_decompile program program"
 )
 status=0
 for run in "${runs[@]}"; do

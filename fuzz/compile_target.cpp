@@ -4,6 +4,8 @@
 // viewer's stacks hold or the file is larger than the viewer loads (the
 // compiler checks neither). The scene checker must give its verdict: one
 // error exactly when the compile ends early, at the character it stopped at.
+// The decompiler must give a compiled file back exactly: a description that
+// compiles to the very same bytes.
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "compiler/compile_memory.h"
 #include "compiler/console.h"
 #include "compiler/driver.h"
+#include "decompiler/decompile.h"
 #include "format/disassemble.h"
 #include "format/scene_format.h"
 #include "fuzz/fuzz_check.h"
@@ -50,6 +53,14 @@ void check_compiled(const std::vector<uint8_t>& file) {
         FUZZ_CHECK(check.end_offset == file.size() - 2, "OP_END at %zu\n%s", check.end_offset, listing().c_str());
         FUZZ_CHECK(!check.order_dependent, "balanced materials taken as order dependent\n%s", listing().c_str());
     }
+
+    Decompiled d = decompile_scene(file.data(), file.size());
+    std::vector<uint8_t> again;
+    int status = compile_in_memory(d.description.data(), d.description.size(), &again);
+    FUZZ_CHECK(d.exact && d.notes.empty(), "not exact: %s at %zu\n%s", d.notes.empty() ? "" : d.notes[0].text.c_str(),
+               d.notes.empty() ? size_t(0) : d.notes[0].offset, d.description.c_str());
+    FUZZ_CHECK(status == MOSSEL_STATUS_COMPILED && again == file, "the description compiles otherwise (%d):\n%s",
+               status, d.description.c_str());
 }
 
 void check_checker(const uint8_t* data, size_t size, int status, const CompileReport& report) {

@@ -1,0 +1,54 @@
+// The decompiler on any file. It must say a file is exact exactly when it
+// has no note, and then mossel must compile its description to the very
+// bytes of the file; otherwise the nearest description must compile (unless
+// it is noted to nest deeper than the compiler compiles) to other bytes,
+// which the decompiler gives back exactly. Every note
+// names an offset in the file or just past its end.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compiler/compile_memory.h"
+#include "decompiler/decompile.h"
+#include "format/disassemble.h"
+#include "fuzz/fuzz_check.h"
+
+namespace {
+
+std::string notes_of(const Decompiled& d) {
+    std::string text;
+    for (const DecompileNote& n : d.notes) text += std::to_string(n.offset) + ": " + n.text + "\n";
+    return text;
+}
+
+bool too_deep(const Decompiled& d) {
+    for (const DecompileNote& n : d.notes)
+        if (n.text.find("deeper than the compiler compiles") != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Decompiled d = decompile_scene(data, size);
+    auto listing = [&] { return list_program(data, size); };
+    FUZZ_CHECK(d.exact == d.notes.empty(), "exact %d with notes:\n%s", d.exact, notes_of(d).c_str());
+    for (const DecompileNote& n : d.notes)
+        FUZZ_CHECK(n.offset <= size + HEADER_SIZE + 2 * FILE_BUFFER_SIZE, "note at %zu of %zu bytes: %s", n.offset,
+                   size, n.text.c_str());
+    std::vector<uint8_t> again;
+    int status = compile_in_memory(d.description.data(), d.description.size(), &again);
+    if (d.exact) {
+        FUZZ_CHECK(status == 0 && again == std::vector<uint8_t>(data, data + size), "status %d\n%s\n%s", status,
+                   d.description.c_str(), listing().c_str());
+        return 0;
+    }
+    if (too_deep(d)) return 0;
+    FUZZ_CHECK(status == 0, "the nearest description does not compile (status %d):\n%s", status, d.description.c_str());
+    FUZZ_CHECK(again != std::vector<uint8_t>(data, data + size), "notes for a file given exactly:\n%s",
+               notes_of(d).c_str());
+    Decompiled fixed = decompile_scene(again.data(), again.size());
+    FUZZ_CHECK(fixed.exact, "the nearest description's file is not exact:\n%s\n%s", d.description.c_str(),
+               notes_of(fixed).c_str());
+    return 0;
+}

@@ -406,7 +406,7 @@ void on_fatal(Checker& c, const TraceEntry& e) {
 // one at the top level.
 void on_object(Checker& c, const TraceEntry& e) {
     if (!c.open.empty()) ++c.open.back().children;
-    c.spans.push_back({e.key, c.key_at, c.key_end, e.out_at, e.out_at});
+    c.spans.push_back({e.key, c.key_at, c.key_end, e.out_at, e.out_at, c.size, e.depth});
     c.open.push_back({e.key, c.key_at, c.key_end, 0, false, c.spans.size() - 1});
     if (e.key != SceneKey::material) return;
     c.materials.push_back(c.spans.size() - 1);
@@ -422,6 +422,7 @@ void on_object(Checker& c, const TraceEntry& e) {
 void on_object_end(Checker& c, const TraceEntry& e) {
     if (c.open.empty()) return;
     c.spans[c.open.back().span].out_end = e.out_at;
+    c.spans[c.open.back().span].text_end = e.at;
     if (e.key == SceneKey::material) c.materials.pop_back();
     c.open.pop_back();
     if (e.depth == 1) c.first_end = e.at;
@@ -587,6 +588,20 @@ void tell_compiled(Checker& c, const std::vector<uint8_t>& compiled) {
     for (Diagnostic& d : check_viewer_limits(compiled, c.spans)) add(c, d.kind, d.at, d.end, std::move(d.message));
 }
 
+// The settings and the objects, in the order of the text.
+std::vector<OutlineEntry> outline_of(const Checker& c) {
+    std::vector<OutlineEntry> outline;
+    auto setting = c.settings.begin();
+    for (const ObjectSpan& o : c.spans) {
+        for (; setting != c.settings.end() && setting->at < o.at; ++setting)
+            outline.push_back({setting->key, setting->at, setting->end, setting->value_end, 0});
+        outline.push_back({o.key, o.at, o.key_end, o.text_end, o.depth});
+    }
+    for (; setting != c.settings.end(); ++setting)
+        outline.push_back({setting->key, setting->at, setting->end, setting->value_end, 0});
+    return outline;
+}
+
 }  // namespace
 
 SceneCheck check_scene(const void* text, size_t size, size_t limit) {
@@ -597,13 +612,14 @@ SceneCheck check_scene(const void* text, size_t size, size_t limit) {
     c.limit = limit;
     ReadTrace trace{note, &c};
     std::vector<uint8_t> compiled;
-    SceneCheck result{compile_in_memory(text, size, &compiled, &trace), {}, 0, {}};
+    SceneCheck result{compile_in_memory(text, size, &compiled, &trace), {}, 0, {}, {}};
     if (result.status == MOSSEL_STATUS_OUT_OF_MEMORY) return result;
     tell_repeated_settings(c, compiled);
     if (result.status == MOSSEL_STATUS_COMPILED) tell_compiled(c, compiled);
     keep_first(c);
     result.diagnostics = std::move(c.found);
     result.more = c.dropped;
+    result.outline = outline_of(c);
     result.lines = std::move(c.lines);
     return result;
 }

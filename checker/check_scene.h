@@ -12,6 +12,7 @@
 
 #include "checker/finding_kinds.h"
 #include "checker/text_position.h"
+#include "compiler/keys.h"
 
 // A repair: the bytes [at, end) of the description replaced by `replacement`.
 struct Fix {
@@ -30,6 +31,16 @@ struct Diagnostic {
 
 inline Severity severity_of(const Diagnostic& d) { return finding_kind_info(d.kind).severity; }
 
+// A piece of the scene's outline: a setting read at the top level, or an
+// object compiled, with the text it takes.
+struct OutlineEntry {
+    SceneKey key;
+    size_t at;       // its key's opening quote
+    size_t key_end;  // just past its closing quote
+    size_t end;      // just past what it takes: a setting's value, an object's last value or '}'
+    int depth;       // 0 for a setting, 1 for the object at the top level, one more each level inside
+};
+
 // No limit on the findings kept.
 inline constexpr size_t ALL_FINDINGS = SIZE_MAX;
 
@@ -41,6 +52,7 @@ struct SceneCheck {
     std::vector<Diagnostic> diagnostics;  // in the order of their offsets
     size_t more = 0;                      // findings past the limit, not kept
     LineIndex lines;                      // of the description, for the diagnostics' places
+    std::vector<OutlineEntry> outline;    // in the order of the text
 };
 
 // Checks `size` bytes of scene description, keeping the first `limit`

@@ -3,23 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace {
+#include "checker/utf8.h"
 
-// The length of the valid UTF-8 sequence at `at`, or 0 when it is not one.
-size_t utf8_length(const std::string& s, size_t at) {
-    auto byte = [&](size_t i) { return i < s.size() ? static_cast<uint8_t>(s[i]) : uint8_t{0}; };
-    uint8_t b = byte(at);
-    size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-    if (n == 0) return 0;
-    for (size_t i = 1; i < n; ++i)
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    uint8_t second = byte(at + 1);
-    // No overlong forms, no surrogates, nothing past U+10FFFF.
-    if ((b == 0xE0 && second < 0xA0) || (b == 0xED && second > 0x9F) || (b == 0xF0 && second < 0x90) ||
-        (b == 0xF4 && second > 0x8F))
-        return 0;
-    return n;
-}
+namespace {
 
 std::string number(size_t n) { return std::to_string(n); }
 
@@ -41,7 +27,7 @@ std::string json_string(const std::string& text) {
             std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
             out += escaped;
         } else if (c >= 0x80) {
-            size_t n = utf8_length(text, i);
+            size_t n = utf8_sequence_length(text, i);
             if (n == 0) {
                 out += "\\ufffd";
                 ++i;

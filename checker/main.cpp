@@ -1,9 +1,12 @@
 // moscheck [OPTION]... FILE...: what mossel would do with each scene
 // description, each finding "FILE:LINE:COLUMN: error: ..." or "...
-// warning: ..." with the line it is on; or the fixes applied.
+// warning: ..." with the line it is on; or the fixes applied. moscheck
+// --lsp: the same checker as a language server for editors.
 #include <getopt.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,9 @@
 #include "checker/check_scene.h"
 #include "checker/findings_json.h"
 #include "checker/fix_scene.h"
+#if MOS_HAVE_LSP
+#include "checker/lsp_loop.h"
+#endif
 #include "checker/source_excerpt.h"
 #include "compiler/compile_stack.h"
 #include "compiler/driver.h"
@@ -31,7 +37,7 @@ constexpr int MOSCHECK_STATUS_UNREADABLE = 2;
 // As compilers stop telling after so many errors, unless told otherwise.
 constexpr size_t DEFAULT_MAX_FINDINGS = 100;
 
-const char USAGE[] = "Usage: moscheck [OPTION]... FILE...\n";
+const char USAGE[] = "Usage: moscheck [OPTION]... FILE...\n       moscheck --lsp\n";
 
 const char HELP[] =
     "Checks scene descriptions as mossel reads them and tells each finding:\n"
@@ -46,6 +52,8 @@ const char HELP[] =
     "                     '}') to each FILE, written back in place, and tell what is left\n"
     "  --max-findings=N   tell at most N findings a file, and how many more there are\n"
     "                     (default 100; 0: all)\n"
+    "  --lsp              be a language server for an editor: the Language Server\n"
+    "                     Protocol on standard input and output\n"
     "  -h, --help         show this help\n"
     "  -V, --version      show the version\n"
     "\n"
@@ -141,6 +149,24 @@ FileReport check_file(const Options& options, const char* name) {
     return tell(options, name, text, result.check);
 }
 
+// The server answers on standard output until its client says exit.
+int language_server(int files) {
+    if (files > 0) return usage_error("--lsp reads no file named: the editor sends the texts", "");
+#if MOS_HAVE_LSP
+    // A client gone is an end, told by the failed write.
+    std::signal(SIGPIPE, SIG_IGN);
+    int status = 1;
+    auto serve = [&] { status = run_language_server(STDIN_FILENO, STDOUT_FILENO); };
+    if (int shortage = run_on_compile_stack(serve); shortage != 0) {
+        std::fprintf(stderr, "moscheck: %s\n", std::strerror(shortage));
+        return MOSCHECK_STATUS_ERRORS;
+    }
+    return status;
+#else
+    return usage_error("built without the language server (nlohmann-json was not found)", "");
+#endif
+}
+
 bool parse_count(const char* text, size_t* out) {
     char* end = nullptr;
     errno = 0;
@@ -153,16 +179,18 @@ bool parse_count(const char* text, size_t* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    enum { OPT_FORMAT = 256, OPT_FIX, OPT_MAX_FINDINGS };
+    enum { OPT_FORMAT = 256, OPT_FIX, OPT_MAX_FINDINGS, OPT_LSP };
     const option long_options[] = {
         {"format", required_argument, nullptr, OPT_FORMAT},
         {"fix", no_argument, nullptr, OPT_FIX},
         {"max-findings", required_argument, nullptr, OPT_MAX_FINDINGS},
+        {"lsp", no_argument, nullptr, OPT_LSP},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
     Options options;
+    bool lsp = false;
     opterr = 0;
     for (int c; (c = getopt_long(argc, argv, ":hV", long_options, nullptr)) != -1;) {
         switch (c) {
@@ -173,6 +201,7 @@ int main(int argc, char** argv) {
             else return usage_error("--format takes text, gcc or json, not ", optarg);
             break;
         case OPT_FIX: options.fix = true; break;
+        case OPT_LSP: lsp = true; break;
         case OPT_MAX_FINDINGS:
             if (!parse_count(optarg, &options.max_findings)) return usage_error("--max-findings takes a count, not ", optarg);
             break;
@@ -185,6 +214,7 @@ int main(int argc, char** argv) {
         default: return usage_error("unknown option: ", argv[optind - 1]);
         }
     }
+    if (lsp) return language_server(argc - optind);
     if (optind >= argc) return usage_error("no file named", "");
     int status = MOSCHECK_STATUS_CLEAN;
     std::vector<std::string> entries;

@@ -17,6 +17,8 @@ struct ObjectSpan {
     size_t key_end;    // just past its closing quote
     size_t out_begin;  // file offsets of its bytes
     size_t out_end;
+    size_t text_end;   // where the input stands after it (the end of the text while it is open)
+    int depth;
 };
 
 // Warnings for a compiled file that the viewer refuses, each at the key of

@@ -14,10 +14,11 @@ findings=build/fuzz/findings
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
-mkdir -p "$work"/{scene,program,reader} "$findings"
+mkdir -p "$work"/{scene,program,reader,lsp} "$findings"
 cp -n fuzz/seeds/scene/* "$work/scene/" 2>/dev/null || true
 cp -n fuzz/seeds/program/* "$work/program/" 2>/dev/null || true
 cp -n fuzz/seeds/reader/* "$work/reader/" 2>/dev/null || true
+cp -n fuzz/seeds/lsp/* "$work/lsp/" 2>/dev/null || true
 # Each example is a seed of the compiler, and what it compiles to is one of
 # the viewer.
 shopt -s nullglob
@@ -36,6 +37,7 @@ runs=(
   "fuzz_reader reader scene"
   "fuzz_fix scene scene"
   "fuzz_decompile program program"
+  "fuzz_lsp lsp lsp"
 )
 status=0
 for run in "${runs[@]}"; do

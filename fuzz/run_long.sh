@@ -2,7 +2,7 @@
 # For local use: runs one fuzzing target (or all of them in turn) for longer,
 # on as many workers as asked, on the corpus in build/fuzz/corpus that
 # fuzz/ci.sh builds up.
-#   fuzz/run_long.sh [compile|viewer|reader|fix|decompile|all] [seconds] [workers]
+#   fuzz/run_long.sh [compile|viewer|reader|fix|decompile|lsp|all] [seconds] [workers]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,9 +16,9 @@ findings=build/fuzz/findings
 # A short first round builds the targets and seeds the corpus.
 fuzz/ci.sh 5
 
-declare -A corpus=([compile]=scene [viewer]=program [reader]=reader [fix]=scene [decompile]=program)
-declare -A dict=([compile]=scene [viewer]=program [reader]=scene [fix]=scene [decompile]=program)
-targets=(compile viewer reader fix decompile)
+declare -A corpus=([compile]=scene [viewer]=program [reader]=reader [fix]=scene [decompile]=program [lsp]=lsp)
+declare -A dict=([compile]=scene [viewer]=program [reader]=scene [fix]=scene [decompile]=program [lsp]=lsp)
+targets=(compile viewer reader fix decompile lsp)
 [[ $which == all ]] || targets=("$which")
 for t in "${targets[@]}"; do
   echo "== fuzz_$t: ${seconds}s on $workers workers"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "checker/finding_kinds.h"
+#include "checker/key_help.h"
 #include "run_program.h"
 
 namespace {
@@ -102,4 +103,20 @@ TEST(SceneLanguageGuide, ListsEveryCodeOfTheTable) {
         for (size_t at = 0; (at = code.find('-', at)) != std::string::npos; at += 2) code.replace(at, 1, "\\-");
         EXPECT_NE(text.find(".B " + code + "\n"), std::string::npos) << k.code << " in moscheck.1";
     }
+}
+
+TEST(SceneLanguageGuide, ListsEveryKeyOfTheTable) {
+    std::ifstream guide(MOS_SOURCE_DIR "/docs/scene-language.md");
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(guide, line);)
+        if (line.rfind("| `\"", 0) == 0) rows.push_back(line);
+    std::vector<std::string> want;
+    for (const KeyHelp& h : KEY_HELP) {
+        std::string row = "|";
+        for (std::string cell : {std::string("`\"") + scene_key_text(h.key) + "\"`", std::string(h.takes),
+                                 std::string(h.start), std::string(h.meaning)})
+            row += cell.empty() ? " |" : " " + cell + " |";
+        want.push_back(row);
+    }
+    EXPECT_EQ(rows, want);
 }

@@ -52,9 +52,15 @@ Playground pg;
 
 extern "C" {
 
-// Room for `size` bytes of input, which the page then writes.
+// Room for `size` bytes of input, which the page then writes; null when
+// memory ran out.
 EMSCRIPTEN_KEEPALIVE uint8_t* pg_input(size_t size) {
-    pg.input.assign(size, 0);
+    try {
+        pg.input.assign(size, 0);
+    } catch (const std::bad_alloc&) {
+        pg.input = {};
+        return nullptr;
+    }
     return pg.input.data();
 }
 

@@ -62,10 +62,15 @@ async function decompile({ job, bytes }) {
   postMessage({ type: 'decompiled', job, made }, made?.description ? [made.description.buffer] : []);
 }
 
-// One message at a time: a stack that ran out is made anew before the next.
+// One message at a time: a stack that ran out is made anew before the
+// next. A compile or decompile that fails is answered all the same, with
+// what went wrong.
 let queue = Promise.resolve();
 onmessage = (event) => {
-  queue = queue.then(() => handle(event.data));
+  const message = event.data;
+  queue = queue.then(() => handle(message)).catch((error) => {
+    postMessage({ type: message.type === 'decompile' ? 'decompiled' : 'compiled', job: message.job, failed: error.message });
+  });
 };
 
 async function handle(message) {

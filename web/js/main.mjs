@@ -130,11 +130,17 @@ function compiled(message) {
   if (page.compileAgain) compileSource();
 }
 
-function tell({ job, bytes, result, stop, checked }, changes, current) {
-  if (current) page.source = bytes;
+function tell({ job, bytes, result, stop, checked, failed }, changes, current) {
   const stats = page.stats;
   stats.compiledAt = performance.now();
   stats.compiledRevision = job;
+  if (failed) {
+    setStatus(`not compiled: ${failed}`, true);
+    setMessages('');
+    noCompiledFile();
+    return;
+  }
+  if (current) page.source = bytes;
   const moved = (position) => changes.reduce((at, change) => mapPosition(change, at), position);
   const findings = checked && !checked.error ? checked.findings.map((f) => ({
     ...f, from: moved(f.from), to: moved(f.to), fix: f.fix && { ...f.fix, from: moved(f.fix.from), to: moved(f.fix.to) },
@@ -350,12 +356,12 @@ function openCompiled(bytes, name) {
 // The description of the compiled file opened last, into the editor; where
 // none gives the file's very bytes, mosdec's verdict and its notes on each
 // difference are told.
-function decompiled({ job, made }) {
+function decompiled({ job, made, failed }) {
   if (job !== page.opened) return;  // another was opened since
   const name = page.compiled.name;
-  if (!made?.description) {
-    setNotice(`${name} is not decompiled: ${made ? 'memory ran out' : 'it nests deeper than this browser\'s stack '
-      + 'allows'}.`, 'decompile');
+  if (failed || !made?.description) {
+    const why = failed || (made ? 'memory ran out' : 'it nests deeper than this browser\'s stack allows');
+    setNotice(`${name} is not decompiled: ${why}.`, 'decompile');
     return;
   }
   page.source = made.description;

@@ -29,8 +29,11 @@ export function instantiate(wasmModule) {
   });
 }
 
+// Puts bytes in the instance's memory as its input; throws when they do
+// not fit.
 function handOver(instance, bytes) {
   const at = instance._pg_input(bytes.length);
+  if (!at && bytes.length) throw new Error(`${bytes.length} bytes do not fit in the module's memory`);
   instance.HEAPU8.set(bytes, at);
 }
 

@@ -1,0 +1,2 @@
+" The scene descriptions that mossel compiles.
+autocmd BufRead,BufNewFile *.scene setfiletype mossel

@@ -51,7 +51,7 @@ int read_limited(int fd, size_t limit, std::vector<uint8_t>* bytes) {
         struct stat st;
         if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
             size_t whole = bytes->size() + static_cast<size_t>(st.st_size);
-            if (whole <= limit) bytes->reserve(whole);
+            bytes->reserve(whole <= limit ? whole : limit + 1);
         }
         for (;;) {
             if (bytes->size() > limit) return EFBIG;

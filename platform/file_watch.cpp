@@ -1,6 +1,8 @@
 #include "platform/file_watch.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <poll.h>
 #include <sys/stat.h>
@@ -84,11 +86,15 @@ void file_watch_stop(FileWatch* watch) {
 
 bool file_watch_changed(FileWatch* watch) {
     if (watch->notify_fd >= 0 && take_events(watch)) {
-        int waited = 0;
+        // The burst is cut off by the clock, not by a count of waits: a
+        // storm of events ends each wait at once.
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point cut_off = Clock::now() + std::chrono::milliseconds(FILE_WATCH_SETTLE_LIMIT_MS);
         pollfd ready{watch->notify_fd, POLLIN, 0};
-        while (waited < FILE_WATCH_SETTLE_LIMIT_MS && poll(&ready, 1, FILE_WATCH_SETTLE_MS) > 0) {
+        for (auto now = Clock::now(); now < cut_off; now = Clock::now()) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(cut_off - now).count() + 1;
+            if (poll(&ready, 1, static_cast<int>(std::min<long long>(left, FILE_WATCH_SETTLE_MS))) <= 0) break;
             take_events(watch);
-            waited += FILE_WATCH_SETTLE_MS;
         }
         watch_file_itself(watch);
     }

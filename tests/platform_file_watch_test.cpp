@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/file_watch.h"
@@ -97,6 +100,42 @@ TEST(FileWatch, NotifyDescriptorWakesAWait) {
     file_watch_start(&polled, file.c_str(), WatchMode::POLL);
     EXPECT_EQ(file_watch_fd(&polled), -1);
     EXPECT_EQ(file_watch_interval_ms(&polled), FILE_WATCH_POLL_MS);
+}
+
+// A storm of saves (an editor or a script renaming over the file without a
+// pause) is taken as one change each time the settle's half second is up,
+// by the clock: not one change for every few events.
+TEST(FileWatch, AStormOfSavesIsSeenTwiceASecondAtMost) {
+    ScratchFolder scratch("mos_watch");
+    std::string file = scratch / "scene.txt";
+    std::ofstream(file) << "one";
+    FileWatch watch;
+    file_watch_start(&watch, file.c_str(), WatchMode::NOTIFY);
+    ASSERT_GE(file_watch_fd(&watch), 0);
+    file_watch_mark(&watch);
+    std::atomic<bool> storming{true};
+    std::thread storm([&] {
+        std::string beside = file + ".new";
+        for (int i = 0; storming; ++i) {
+            std::ofstream(beside) << i;
+            std::rename(beside.c_str(), file.c_str());
+        }
+    });
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    int changes = 0;
+    while (Clock::now() - start < std::chrono::milliseconds(1200)) {
+        pollfd ready{file_watch_fd(&watch), POLLIN, 0};
+        if (poll(&ready, 1, 100) > 0 && file_watch_changed(&watch)) ++changes;
+        file_watch_mark(&watch);
+    }
+    storming = false;
+    storm.join();
+    file_watch_stop(&watch);
+    // Three or four settles fill the time; a settle counted by its waits
+    // would end after a few milliseconds, dozens of times.
+    EXPECT_GE(changes, 1);
+    EXPECT_LE(changes, 8);
 }
 #endif
 

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/escaped_text.h"
 #include "run_program.h"
@@ -84,6 +86,24 @@ TEST_F(SceneSourceTest, WhatCannotBeDrawnIsSaidInOneLine) {
     SceneSource missing = load_scene_source((dir / "missing").c_str());
     EXPECT_EQ(missing.open_code, 2);
     EXPECT_NE(missing.message.find("file not found"), std::string::npos) << missing.message;
+}
+
+// What the watch reads is bounded, whatever the file is, and a name that
+// would stop it (a FIFO waits for a writer) is not opened.
+TEST_F(SceneSourceTest, WhatWouldStopOrSwampTheWatchIsSaid) {
+    std::string fifo = (dir / "pipe").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    SceneSource pipe = load_scene_source(fifo.c_str());
+    EXPECT_EQ(pipe.open_code, 0);
+    EXPECT_EQ(pipe.message, fifo + ": is a FIFO");
+
+    // A description that has grown past 64 MiB: a blank, then zero bytes
+    // the file system need not store.
+    std::string grown = write("grown.scene", " ");
+    ASSERT_EQ(truncate(grown.c_str(), (64l << 20) + 1), 0);
+    SceneSource big = load_scene_source(grown.c_str());
+    EXPECT_TRUE(big.compiled.empty());
+    EXPECT_EQ(big.message, grown + ": the scene description goes on past 64 MiB, the most --watch reads");
 }
 
 } // namespace

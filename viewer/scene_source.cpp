@@ -27,9 +27,15 @@ std::string compile_failure(const CompileReport& report) {
     return said.empty() ? end : said + "; " + end;
 }
 
+// The most of a description the watch reads, whatever the file is: one that
+// keeps growing must not take all memory, nor all the time.
+constexpr size_t MAX_WATCHED_INPUT = MAX_STREAMED_INPUT;
+constexpr const char* WATCHED_TOO_LONG_TEXT = "the scene description goes on past 64 MiB, the most --watch reads";
+static_assert(MAX_WATCHED_INPUT == 64ul << 20, "WATCHED_TOO_LONG_TEXT names the limit");
+
 // Why a file that opened could not be read whole.
 std::string read_failure(int error) {
-    if (error == EFBIG) return std::string("the scene description ") + INPUT_TOO_LONG_TEXT;
+    if (error == EFBIG) return WATCHED_TOO_LONG_TEXT;
     if (error == ENOMEM) return "out of memory";
     return std::string("cannot read: ") + std::strerror(error);
 }
@@ -38,20 +44,23 @@ std::string read_failure(int error) {
 
 SceneSource load_scene_source(const char* path) {
     SceneSource source;
+    // Opening a FIFO waits for a writer, and the watch would stop with it:
+    // what the name is is looked at first.
+    struct stat named;
+    if (stat(path, &named) == 0 && S_ISFIFO(named.st_mode)) {
+        source.message = std::string(path) + ": is a FIFO";
+        return source;
+    }
     DosFile file;
     if ((source.open_code = dos_open_read(path, &file)) != 0) {
         source.message = std::string(path) + ": " + dos_open_error_text(path, source.open_code);
         return source;
     }
-    // As mossel reads: a pipe or a device no further than its limit.
-    struct stat file_status;
-    bool regular = fstat(file.fd, &file_status) == 0 && S_ISREG(file_status.st_mode);
-    const size_t limit = regular ? SIZE_MAX : MAX_STREAMED_INPUT;
     // A compiled file is read no further than the viewer reads it.
     std::vector<uint8_t> bytes;
     int error = read_limited(file.fd, FILE_BUFFER_SIZE, &bytes);
     if (error == EFBIG && !starts_as_compiled_file(bytes.data(), bytes.size()))
-        error = read_limited(file.fd, limit, &bytes);
+        error = read_limited(file.fd, MAX_WATCHED_INPUT, &bytes);
     dos_close(file);
     source.described = !starts_as_compiled_file(bytes.data(), bytes.size());
     // A compiled file that goes on past the buffer was read as far as the

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +57,13 @@ static FILE* open_output(const char* path) {
 }
 
 int run_mossel(int argc, char** argv) {
+#ifdef __GLIBC__
+    // One thread compiles while the other waits: it takes its memory from
+    // the process's own heap rather than reserving 64 MiB of address space
+    // for a heap of its own, which a limited address space (ulimit -v)
+    // cannot give, and then asking the system for every allocation.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     if (argc != 3) {
         std::puts("Usage: MOSSEL <input FN> <output FN>");
         return MOSSEL_STATUS_USAGE;

@@ -13,6 +13,7 @@
 #include "compiler/driver.h"
 #include "compiler/output.h"
 #include "fault_support.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -70,13 +71,45 @@ TEST_F(CompilerFaults, NoHandleForTheCompiledFile) {
 #endif
 
 #ifndef __SANITIZE_ADDRESS__  // the sanitizers reserve more address space than any limit allows
+std::string nested(int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += "\"Union\" { \"Sphere\" 1 0\n";
+    text += "\"Cube\" 1 0";
+    for (int i = 0; i < levels; ++i) text += "}";
+    return text;
+}
+
+TEST_F(CompilerFaults, AnAddressSpaceLimitGetsASmallerStackAndTheSameNestingLimit) {
+    // About 49 MB (ulimit -v 50000): no room for the whole compiling
+    // stack, room for a smaller one that still holds the deepest nesting.
+    struct Case {
+        std::string text;
+        int status;
+        std::string err;
+    } cases[] = {
+        {SCENE, 0, ""},
+        {nested(9999), 0, ""},
+        {nested(10000), 1, "Stack Overflow!\r\n"},
+    };
+    std::string out = (dir / "out.bin").string();
+    for (const Case& c : cases) {
+        ProgramRun run = run_with(MOSSEL, {write("in.txt", c.text), out}, Limits{50000ul << 10, 0});
+        EXPECT_EQ(run.status, c.status) << run.out;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
 TEST_F(CompilerFaults, NoRoomForTheCompilingStack) {
-    // The compiling thread's stack is larger than the whole limit.
+    // Room to start and to read the description, not for the smallest
+    // stack: memory ran out, and the compiled file is not touched.
     std::string in = write("in.txt", SCENE);
-    ProgramRun run = run_with(MOSSEL, {in, (dir / "out.bin").string()}, Limits{COMPILE_STACK_SIZE / 2, 0});
+    std::string out = write("out.bin", "kept");
+    ProgramRun run = run_with(MOSSEL, {in, out}, Limits{MIN_COMPILE_STACK_SIZE + (2ul << 20), 0});
     EXPECT_EQ(run.status, 5);
-    EXPECT_EQ(run.out.rfind("Error: ", 0), 0u) << run.out;
+    EXPECT_EQ(run.out, "Error: Cannot allocate memory");
     EXPECT_EQ(run.err, "");
+    EXPECT_EQ(read_file(out), "kept");
 }
 #endif
 

@@ -2,11 +2,7 @@
 // packs two pixels into each cell's attribute, left pixel high nibble.
 #pragma once
 
-#include <atomic>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include "platform/cga.h"
 #include "viewer/camera.h"
@@ -37,49 +33,17 @@ struct FrameJob {
     FrameProgress progress;  // rows_done may be null
 };
 
-// Work is handed out in pieces of a row, so that a few heavy rows (rays
-// that graze and run long) spread over every thread.
-inline constexpr int PIECE_CELLS = 16;
-inline constexpr int PIECES_PER_ROW = CELL_COLUMNS / PIECE_CELLS;
-inline constexpr int PIECES = SCREEN_HEIGHT * PIECES_PER_ROW;
-static_assert(CELL_COLUMNS % PIECE_CELLS == 0, "whole pieces a row");
-
-// The frame being drawn, as the workers see it.
-struct SharedFrame {
-    const FrameJob* job;
-    CgaAdapter* adapter;
-    std::atomic<int> helpers;  // workers that take part, besides the calling thread
-    float pixel_x[SCREEN_WIDTH];
-    float pixel_y[SCREEN_HEIGHT];
-    EvalState start;  // what every worker copies before it draws
-    alignas(64) std::atomic<int> next_piece;
-    alignas(64) std::atomic<int> finished_rows;
-    std::atomic<int> busy;  // helpers not yet through with this frame
-    std::atomic<uint8_t> pieces_left[SCREEN_HEIGHT];
-    std::atomic<bool> row_done[SCREEN_HEIGHT];
-};
-
-// A worker's own evaluation state, on cache lines of its own: states side
-// by side would make every evaluation write to a line another core reads.
-struct alignas(64) WorkerState {
-    EvalState state;
-};
-
 // The threads that draw a frame beside the one that calls render_frame:
 // started at the first frame that asks for them, asleep between frames, and
 // stopped and joined when the record ends. Whoever draws frames owns one
 // (the viewer's record for its run, a test, the benchmark); a worker that
-// cannot be started leaves its share to the others.
+// cannot be started leaves its share to the others. How they share a frame
+// is the raster's own business (raster_pool.cpp).
+struct RasterPool;
 struct RasterWorkers {
-    std::mutex frame_lock;  // one frame at a time
-    std::vector<std::thread> threads;
-    std::vector<std::unique_ptr<WorkerState>> states;
-    bool start_failed = false;
-    // Bumped for every frame and to stop; the workers sleep on it.
-    std::atomic<unsigned> generation{0};
-    std::atomic<bool> stopping{false};
-    SharedFrame frame;
+    std::unique_ptr<RasterPool> pool;
 
+    RasterWorkers();
     ~RasterWorkers();
 };
 

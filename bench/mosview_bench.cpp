@@ -89,7 +89,7 @@ std::vector<BenchScene*> load_bench_scenes() {
         }
         b->order_dependent = check.order_dependent;
         eval_state_init(&b->state, b->scene.file_buffer);
-        b->camera = make_camera(b->scene.camera_position, b->scene.camera_direction);
+        b->camera = make_camera(b->scene.header.camera_position, b->scene.header.camera_direction);
         EvalState counting_state = b->state;
         CountingField counting{&counting_state, 0};
         const uint32_t picture = march_frame(*b, &counting);

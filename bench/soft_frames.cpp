@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
         load_scene_bytes(&scene, named.bytes.data(), named.bytes.size());
         const ProgramCheck check = check_program(scene.file_buffer);
         eval_state_init(&state, scene.file_buffer);
-        const Camera camera = make_camera(scene.camera_position, scene.camera_direction);
+        const Camera camera = make_camera(scene.header.camera_position, scene.header.camera_direction);
         RasterWorkers workers;
         FrameJob job{&scene, &camera, &state, check.order_dependent, 1, FrameProgress{nullptr, nullptr}};
         const auto start = std::chrono::steady_clock::now();

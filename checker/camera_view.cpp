@@ -23,7 +23,7 @@ bool has_nan(Vec3 v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v
 CameraView camera_view(const std::vector<uint8_t>& compiled) {
     auto start = std::make_unique<Start>();
     load_scene_bytes(&start->scene, compiled.data(), compiled.size());
-    CameraView view{start->scene.camera_position, start->scene.background_colour, false, false, 0, 0};
+    CameraView view{start->scene.header.camera_position, start->scene.background_colour, false, false, 0, 0};
     fpu_init();
     Camera camera = start_picture(&start->scene, &start->adapter, &start->state);
     view.no_sideways = has_nan(camera.right);

@@ -29,9 +29,9 @@ void write_vector(OutputStream& out, const Vec3& v) {
 }
 
 void write_scene_header(OutputStream& out, const SceneHeader& header) {
-    write_word(out, header.flags);
-    write_vector(out, header.camera_position);
-    write_vector(out, header.camera_direction);
+    uint8_t bytes[HEADER_SIZE];
+    write_header(bytes, header);
+    write_bytes(out, bytes, sizeof bytes);
 }
 
 int output_close(OutputStream& out) {

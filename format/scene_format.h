@@ -16,14 +16,22 @@ struct Vec3 {
 static_assert(sizeof(Vec3) == 12, "Vec3 is three packed floats");
 
 // The header as it lies in the file (offsets 0-25). Kept as plain fields;
-// read_header/write_header do the byte layout, so there is no packing.
+// read_header/write_header do the byte layout, so there is no packing, and
+// whoever reads or writes a header goes through them.
 struct SceneHeader {
     uint16_t flags;
     Vec3 camera_position;
-    Vec3 camera_direction;
+    Vec3 camera_direction;  // as stored: the viewer does not normalise it again
 };
 
+// The header's fields' offsets, one after the other with no gaps.
+inline constexpr size_t FLAGS_AT = 0;
+inline constexpr size_t CAMERA_POSITION_AT = 2;
+inline constexpr size_t CAMERA_DIRECTION_AT = 14;
 inline constexpr size_t HEADER_SIZE = 26;
+static_assert(CAMERA_POSITION_AT == FLAGS_AT + 2 && CAMERA_DIRECTION_AT == CAMERA_POSITION_AT + sizeof(Vec3) &&
+                  HEADER_SIZE == CAMERA_DIRECTION_AT + sizeof(Vec3),
+              "flags, camera position, camera direction, packed");
 inline constexpr size_t FILE_BUFFER_SIZE = 4096;
 inline constexpr size_t MAX_PROGRAM_SIZE = FILE_BUFFER_SIZE - HEADER_SIZE;
 
@@ -149,11 +157,12 @@ inline void write_vec3(uint8_t* p, Vec3 v) {
     write_f32(p + 8, v.z);
 }
 
+// The first HEADER_SIZE bytes of a file.
 inline SceneHeader read_header(const uint8_t* p) {
-    return SceneHeader{read_u16(p), read_vec3(p + 2), read_vec3(p + 14)};
+    return SceneHeader{read_u16(p + FLAGS_AT), read_vec3(p + CAMERA_POSITION_AT), read_vec3(p + CAMERA_DIRECTION_AT)};
 }
 inline void write_header(uint8_t* p, const SceneHeader& h) {
-    write_u16(p, h.flags);
-    write_vec3(p + 2, h.camera_position);
-    write_vec3(p + 14, h.camera_direction);
+    write_u16(p + FLAGS_AT, h.flags);
+    write_vec3(p + CAMERA_POSITION_AT, h.camera_position);
+    write_vec3(p + CAMERA_DIRECTION_AT, h.camera_direction);
 }

@@ -86,12 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         evaluate_at(Vec3{coordinate(i % GRID), coordinate(i / GRID % GRID), coordinate(i / (GRID * GRID))});
     }
     for (Vec3 p : SPECIAL_POINTS) evaluate_at(p);
-    evaluate_at(scene.camera_position);
+    evaluate_at(scene.header.camera_position);
 
     // Rays of the frame: the middle row and one that the file picks, with
     // the slots the evaluations above left and, where the order of the rays
     // must not matter, again from fresh ones.
-    Camera camera = make_camera(scene.camera_position, scene.camera_direction);
+    Camera camera = make_camera(scene.header.camera_position, scene.header.camera_direction);
     float pixel_x[SCREEN_WIDTH], pixel_y[SCREEN_HEIGHT];
     column_coordinates(pixel_x);
     row_coordinates(pixel_y);

@@ -100,7 +100,7 @@ std::vector<Frame> draw_twice(const std::vector<uint8_t>& file, int threads) {
     EXPECT_TRUE(check.ok);
     auto state = std::make_unique<EvalState>();
     eval_state_init(state.get(), scene->file_buffer);
-    const Camera camera = make_camera(scene->camera_position, scene->camera_direction);
+    const Camera camera = make_camera(scene->header.camera_position, scene->header.camera_direction);
     auto adapter = std::make_unique<CgaAdapter>();
     RasterWorkers workers;
     std::vector<Frame> frames(2);

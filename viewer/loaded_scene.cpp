@@ -12,11 +12,8 @@ void load_scene_bytes(LoadedScene* scene, const uint8_t* bytes, size_t size) {
 }
 
 void take_header(LoadedScene* scene) {
-    SceneHeader header = read_header(scene->file_buffer);
-    scene->flags = header.flags;
-    scene->camera_position = header.camera_position;
-    scene->camera_direction = header.camera_direction;
-    scene->background_colour = background_of(header.flags);
+    scene->header = read_header(scene->file_buffer);
+    scene->background_colour = background_of(scene->header.flags);
 }
 
 std::string short_file_note(size_t loaded_size, size_t end_offset) {

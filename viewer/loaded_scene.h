@@ -10,13 +10,11 @@
 struct LoadedScene {
     uint8_t file_buffer[FILE_BUFFER_SIZE];  // zero beyond the bytes read
     size_t loaded_size;                     // the bytes read
-    uint16_t flags;
-    Vec3 camera_position;
-    Vec3 camera_direction;  // as stored: not normalised again
-    uint8_t background_colour;
+    SceneHeader header;                     // as the buffer holds it
+    uint8_t background_colour;              // from the header's flags
 };
 
-// Takes flags, camera and background colour from the loaded buffer.
+// Reads the header from the loaded buffer.
 void take_header(LoadedScene* scene);
 
 // Fills the scene from the first bytes of a file (at most FILE_BUFFER_SIZE

@@ -53,9 +53,9 @@ void set_picture_mode(CgaAdapter* adapter, uint16_t flags) {
 } // namespace
 
 Camera start_picture(const LoadedScene* scene, CgaAdapter* adapter, EvalState* state) {
-    set_picture_mode(adapter, scene->flags);
+    set_picture_mode(adapter, scene->header.flags);
     eval_state_init(state, scene->file_buffer);
-    return make_camera(scene->camera_position, scene->camera_direction);
+    return make_camera(scene->header.camera_position, scene->header.camera_direction);
 }
 
 std::string refusal_text(const std::string& name, const ProgramCheck& check) {

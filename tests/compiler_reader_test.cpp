@@ -151,22 +151,6 @@ TEST(ReadValue, TableOfTexts) {
     }
 }
 
-#if GTEST_HAS_DEATH_TEST  // a death test runs in a child process, which WebAssembly has not
-TEST(ReadValueDeathTest, BadSeparatorEndsAbnormallyWithoutItsOwnLine) {
-    for (std::string text : {"(1 2)", "(1; 2)", "(1, 2", "(", "(1,"}) {
-        EXPECT_EXIT(
-            {
-                console_to_stderr();
-                InputStream in = input_of(text);
-                Vec3 v;
-                end_as_mossel_does([&] { read_value(in, v); });
-            },
-            testing::ExitedWithCode(255), "^ABNORMAL TERMINATION\r\n$")
-            << text;
-    }
-}
-#endif
-
 TEST(SkipValue, DropsOneValueOfEachKind) {
     struct Case {
         std::string text, rest;
@@ -211,22 +195,3 @@ TEST(ExpectChar, SkipsBlanksBeforeTheCharacter) {
     EXPECT_EQ(expect_char(in, '{'), '{');
     EXPECT_EQ(rest_of(in), "x");
 }
-
-#if GTEST_HAS_DEATH_TEST  // a death test runs in a child process, which WebAssembly has not
-TEST(ExpectCharDeathTest, OtherCharacterEndsAbnormally) {
-    EXPECT_EXIT(
-        {
-            console_to_stderr();
-            InputStream in = input_of("  x");
-            end_as_mossel_does([&] { expect_char(in, '{'); });
-        },
-        testing::ExitedWithCode(255), "^Expected \\{, got x\nABNORMAL TERMINATION\r\n$");
-    EXPECT_EXIT(
-        {
-            console_to_stderr();
-            InputStream in = input_of("");
-            end_as_mossel_does([&] { expect_char(in, '}'); });
-        },
-        testing::ExitedWithCode(255), "^Expected \\}, got \xff\nABNORMAL TERMINATION\r\n$");
-}
-#endif

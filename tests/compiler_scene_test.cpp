@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-#include "compiler/objects.h"
+#include "compiler/compile_memory.h"
 #include "compiler/compile_scene.h"
+#include "compiler/compile_stack.h"
+#include "compiler/console.h"
+#include "compiler/objects.h"
 #include "compiler_test_support.h"
 
 namespace {
@@ -238,37 +242,54 @@ TEST(CompileObject, NestingWellWithinTheLimit) {
     EXPECT_EQ(program.size(), levels * 4u + 20u + 2u);
 }
 
-#if GTEST_HAS_DEATH_TEST  // a death test runs in a child process, which WebAssembly has not
-TEST(CompileObjectDeathTest, MissingBraceEndsAbnormally) {
+// Every fatal end unwinds through one exception to where the compile began:
+// mossel's driver then writes the lines and ends the process (its own tests
+// run it), and the in-memory compile gives them here, with the place it
+// stopped at. Ends in the settings pass and in the object compiler, from a
+// list separator, a missing brace and the nesting limit.
+TEST(FatalEnds, StatusLinesAndStoppingPlace) {
+    const std::string too_deep = [] {
+        std::string text;
+        for (int i = 0; i < MAX_NESTING_DEPTH; ++i) text += "\"Material\" 1 {";
+        return text;
+    }();
+    const int abnormal = MOSSEL_STATUS_ABNORMAL_END;
+    const char* const ABNORMAL = "ABNORMAL TERMINATION\r\n";
     struct Case {
-        std::string text, line;
+        std::string text;
+        int status;
+        std::string message;
+        const char* console_line;
+        size_t stopped_at;
     } cases[] = {
-        {"\"Union\" { \"Sphere\" 1 0", "Expected \\}, got \xff\n"},
-        {"\"Union\" { \"Sphere\" 1 0 \"Sphere\" 1 0 \"Sphere\" 1 0 }", "Expected \\}, got \"\n"},
-        {"\"Modulus\" x", "Expected \\{, got x\n"},
-        {"\"Material\" 2 \"Sphere\" 1 0", "Expected \\{, got \"\n"},
-        {"\"Union\" { \"Sphere\" 1 0 \"Cube\" (1, 2", ""},
+        // A list separator that is neither a comma nor a right parenthesis.
+        {"\"Camera Position\" (1 2)", abnormal, "", ABNORMAL, 21},
+        {"\"Camera Target\" (1; 2)", abnormal, "", ABNORMAL, 18},
+        {"\"Camera Direction\" (1, 2", abnormal, "", ABNORMAL, 24},
+        {"\"Sphere\" (", abnormal, "", ABNORMAL, 10},
+        {"\"Sphere\" (1,", abnormal, "", ABNORMAL, 12},
+        {"\"Union\" { \"Sphere\" 1 0 \"Cube\" (1, 2", abnormal, "", ABNORMAL, 35},
+        // A brace missing where the object compiler needs one; the end of
+        // the input shows as the byte 0xFF.
+        {"\"Modulus\" x", abnormal, "Expected {, got x\n", ABNORMAL, 10},
+        {"\"Material\" 2 \"Sphere\" 1 0", abnormal, "Expected {, got \"\n", ABNORMAL, 13},
+        {"\"Union\" { \"Sphere\" 1 0", abnormal, "Expected }, got \xff\n", ABNORMAL, 22},
+        {"\"Union\" { \"Sphere\" 1 0 \"Sphere\" 1 0 \"Sphere\" 1 0 }", abnormal, "Expected }, got \"\n", ABNORMAL,
+         36},
+        // MAX_NESTING_DEPTH blocks in blocks: the last one opens past the limit.
+        {too_deep, MOSSEL_STATUS_STACK_OVERFLOW, "", "Stack Overflow!\r\n", too_deep.size() - 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EXIT(
-            {
-                console_to_stderr();
-                end_as_mossel_does([&] { compile_text(c.text); });
-            },
-            testing::ExitedWithCode(255), "^" + c.line + "ABNORMAL TERMINATION\r\n$")
-            << c.text;
+        const std::string shown = c.text.substr(0, 40);
+        std::vector<uint8_t> out;
+        CompileReport report;
+        int status = -1;
+        // As deep as the limit, on the stack mossel compiles on.
+        auto compile = [&] { status = compile_in_memory(c.text.data(), c.text.size(), &out, nullptr, &report); };
+        ASSERT_EQ(run_on_compile_stack(compile), 0);
+        EXPECT_EQ(status, c.status) << shown;
+        EXPECT_EQ(report.message, c.message) << shown;
+        EXPECT_EQ(report.console_line, c.console_line) << shown;
+        EXPECT_EQ(report.stopped_at, c.stopped_at) << shown;
     }
 }
-
-TEST(CompileObjectDeathTest, NestingPastTheLimit) {
-    std::string text;
-    for (int i = 0; i <= MAX_NESTING_DEPTH; ++i) text += "\"Material\" 1 {";
-    // On this thread's stack the limit is reached long before the stack runs out.
-    EXPECT_EXIT(
-        {
-            console_to_stderr();
-            end_as_mossel_does([&] { compile_text(text); });
-        },
-        testing::ExitedWithCode(1), "^Stack Overflow!\r\n$");
-}
-#endif

@@ -1,6 +1,6 @@
 // Terminal input decoded as the viewer's keystrokes: a lone ESC is Esc,
-// every escape sequence is one key with code 0, and nothing is lost or
-// split when keys arrive together or in pieces.
+// every escape sequence is one other key, and nothing is lost or split when
+// keys arrive together or in pieces.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,25 +29,26 @@ struct KeyCase {
 };
 
 TEST(TerminalKeys, EachInputGivesItsKeys) {
+    constexpr int ESC = KEY_ESC;
+    constexpr int OTHER = KEY_OTHER;
     const KeyCase cases[] = {
-        {"a letter", "x", {'x'}},
-        {"Enter", "\r", {13}},
-        {"Backspace as the keyboard service gives it", "\x7f", {8}},
-        {"Esc alone", "\x1b", {27}},
-        {"arrow (CSI)", "\x1b[A", {0}},
-        {"arrow in application mode (SS3)", "\x1bOB", {0}},
-        {"F5 with parameters", "\x1b[15~", {0}},
-        {"Ctrl+Right", "\x1b[1;5C", {0}},
-        {"Linux console F1", "\x1b[[A", {0}},
-        {"Alt with a letter", "\x1bx", {0}},
-        {"Esc pressed twice", "\x1b\x1b", {27, 27}},
-        {"Esc then an arrow", "\x1b\x1b[D", {27, 0}},
-        {"keys typed ahead", "ab\x1b[Bc", {'a', 'b', 0, 'c'}},
-        {"a UTF-8 letter is one key", "\xc3\xa9z", {0, 'z'}},
-        {"a broken UTF-8 letter", "\xc3z", {0, 'z'}},
-        {"a stray continuation byte", "\x80z", {0, 'z'}},
-        {"a sequence cut by a control byte", "\x1b[1\r", {0, 13}},
-        {"an unfinished sequence after the wait", "\x1b[1;5", {0}},
+        {"a letter", "x", {OTHER}},
+        {"Enter", "\r", {OTHER}},
+        {"Esc alone", "\x1b", {ESC}},
+        {"arrow (CSI)", "\x1b[A", {OTHER}},
+        {"arrow in application mode (SS3)", "\x1bOB", {OTHER}},
+        {"F5 with parameters", "\x1b[15~", {OTHER}},
+        {"Ctrl+Right", "\x1b[1;5C", {OTHER}},
+        {"Linux console F1", "\x1b[[A", {OTHER}},
+        {"Alt with a letter", "\x1bx", {OTHER}},
+        {"Esc pressed twice", "\x1b\x1b", {ESC, ESC}},
+        {"Esc then an arrow", "\x1b\x1b[D", {ESC, OTHER}},
+        {"keys typed ahead", "ab\x1b[Bc", {OTHER, OTHER, OTHER, OTHER}},
+        {"a UTF-8 letter is one key", "\xc3\xa9z", {OTHER, OTHER}},
+        {"a broken UTF-8 letter", "\xc3z", {OTHER, OTHER}},
+        {"a stray continuation byte", "\x80z", {OTHER, OTHER}},
+        {"a sequence cut by a control byte", "\x1b[1\r", {OTHER, OTHER}},
+        {"an unfinished sequence after the wait", "\x1b[1;5", {OTHER}},
     };
     for (const KeyCase& c : cases) EXPECT_EQ(keys_of(c.input), c.codes) << c.what;
 }
@@ -67,7 +68,7 @@ TEST(TerminalKeys, AnArrowArrivingInPiecesIsStillOneKey) {
     EXPECT_FALSE(key_buffer_take(&buffer, true, &code));
     key_buffer_add(&buffer, bytes_of("[C"), 2);
     ASSERT_TRUE(key_buffer_take(&buffer, true, &code));
-    EXPECT_EQ(code, KEY_NO_CHARACTER);
+    EXPECT_EQ(code, KEY_OTHER);
     EXPECT_FALSE(key_buffer_take(&buffer, true, &code));
 }
 
@@ -83,7 +84,7 @@ TEST(TerminalKeys, AFloodKeepsWhatFitsAndNeverStalls) {
     key_buffer_add(&endless, bytes_of(sequence), sequence.size());
     int code = -1;
     ASSERT_TRUE(key_buffer_take(&endless, true, &code));
-    EXPECT_EQ(code, KEY_NO_CHARACTER);
+    EXPECT_EQ(code, KEY_OTHER);
     EXPECT_EQ(endless.count, 0u);
 }
 

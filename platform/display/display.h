@@ -23,7 +23,7 @@ struct Display {
     // Called often; a display draws at a rate of its own choosing.
     void (*show_progress)(void* context, const CgaAdapter* adapter, int rows_done);
     // The frame is finished: show it, keep blink time, and wait for a
-    // keystroke; gives its character code (KEY_ESC ends the viewer), or
+    // keystroke; gives KEY_ESC or KEY_OTHER (platform/keyboard.h), or
     // DISPLAY_WOKEN when a wake (null for none) ended the wait.
     int (*wait_key)(void* context, const CgaAdapter* adapter, const DisplayWake* wake);
     // One line of words to show on the screen's bottom line from the next

@@ -6,7 +6,6 @@
 namespace {
 
 constexpr uint8_t ESC = 0x1B;
-constexpr uint8_t DEL = 0x7F;
 
 bool is_csi_final(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 bool is_csi_inner(uint8_t b) { return b >= 0x20 && b <= 0x3F; }
@@ -25,37 +24,37 @@ bool is_continuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 TerminalKey decode_utf8(const uint8_t* bytes, size_t count) {
     size_t want = utf8_length(bytes[0]);
     for (size_t i = 1; i < want; ++i) {
-        if (i == count) return {KEY_NO_CHARACTER, 0};
+        if (i == count) return {KEY_OTHER, 0};
         // A broken character ends where it breaks; the byte after is a key.
-        if (!is_continuation(bytes[i])) return {KEY_NO_CHARACTER, i};
+        if (!is_continuation(bytes[i])) return {KEY_OTHER, i};
     }
-    return {KEY_NO_CHARACTER, want};
+    return {KEY_OTHER, want};
 }
 
 // ESC [ parameters final; the Linux console's function keys put a second
 // '[' and one letter after the first.
 TerminalKey decode_csi(const uint8_t* bytes, size_t count) {
-    if (count < 3) return {KEY_NO_CHARACTER, 0};
-    if (bytes[2] == '[') return count < 4 ? TerminalKey{KEY_NO_CHARACTER, 0} : TerminalKey{KEY_NO_CHARACTER, 4};
+    if (count < 3) return {KEY_OTHER, 0};
+    if (bytes[2] == '[') return count < 4 ? TerminalKey{KEY_OTHER, 0} : TerminalKey{KEY_OTHER, 4};
     for (size_t i = 2; i < count; ++i) {
-        if (is_csi_final(bytes[i])) return {KEY_NO_CHARACTER, i + 1};
+        if (is_csi_final(bytes[i])) return {KEY_OTHER, i + 1};
         // A byte that cannot be inside a sequence ends it unfinished.
-        if (!is_csi_inner(bytes[i])) return {KEY_NO_CHARACTER, i};
+        if (!is_csi_inner(bytes[i])) return {KEY_OTHER, i};
     }
-    return {KEY_NO_CHARACTER, 0};
+    return {KEY_OTHER, 0};
 }
 
 TerminalKey decode_escape(const uint8_t* bytes, size_t count) {
-    if (count < 2) return {KEY_NO_CHARACTER, 0};
+    if (count < 2) return {KEY_OTHER, 0};
     switch (bytes[1]) {
     case '[': return decode_csi(bytes, count);
-    case 'O': return count < 3 ? TerminalKey{KEY_NO_CHARACTER, 0} : TerminalKey{KEY_NO_CHARACTER, 3};
+    case 'O': return count < 3 ? TerminalKey{KEY_OTHER, 0} : TerminalKey{KEY_OTHER, 3};
     // Esc pressed twice: the first one is a key by itself.
     case ESC: return {KEY_ESC, 1};
     default: {
         // Alt with a key: one key, and not an Esc.
-        TerminalKey rest = bytes[1] < 0x80 ? TerminalKey{0, 1} : decode_utf8(bytes + 1, count - 1);
-        return rest.length == 0 ? rest : TerminalKey{KEY_NO_CHARACTER, 1 + rest.length};
+        TerminalKey rest = bytes[1] < 0x80 ? TerminalKey{KEY_OTHER, 1} : decode_utf8(bytes + 1, count - 1);
+        return rest.length == 0 ? rest : TerminalKey{KEY_OTHER, 1 + rest.length};
     }
     }
 }
@@ -63,11 +62,10 @@ TerminalKey decode_escape(const uint8_t* bytes, size_t count) {
 } // namespace
 
 TerminalKey decode_terminal_key(const uint8_t* bytes, size_t count) {
-    if (count == 0) return {KEY_NO_CHARACTER, 0};
+    if (count == 0) return {KEY_OTHER, 0};
     uint8_t first = bytes[0];
     if (first == ESC) return decode_escape(bytes, count);
-    if (first == DEL) return {KEY_BACKSPACE, 1};
-    if (first < 0x80) return {first, 1};
+    if (first < 0x80) return {KEY_OTHER, 1};
     return decode_utf8(bytes, count);
 }
 
@@ -75,7 +73,7 @@ TerminalKey finish_terminal_key(const uint8_t* bytes, size_t count) {
     TerminalKey key = decode_terminal_key(bytes, count);
     if (key.length != 0 || count == 0) return key;
     if (count == 1 && bytes[0] == ESC) return {KEY_ESC, 1};
-    return {KEY_NO_CHARACTER, count};
+    return {KEY_OTHER, count};
 }
 
 void key_buffer_add(KeyBuffer* buffer, const uint8_t* bytes, size_t count) {
@@ -90,7 +88,7 @@ bool key_buffer_take(KeyBuffer* buffer, bool more_may_follow, int* code) {
     TerminalKey key = more_may_follow ? decode_terminal_key(buffer->bytes, buffer->count)
                                       : finish_terminal_key(buffer->bytes, buffer->count);
     // A full buffer that still holds no whole key never will.
-    if (key.length == 0 && buffer->count == sizeof buffer->bytes) key = {KEY_NO_CHARACTER, buffer->count};
+    if (key.length == 0 && buffer->count == sizeof buffer->bytes) key = {KEY_OTHER, buffer->count};
     if (key.length == 0) return false;
     std::memmove(buffer->bytes, buffer->bytes + key.length, buffer->count - key.length);
     buffer->count -= key.length;

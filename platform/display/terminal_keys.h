@@ -1,5 +1,5 @@
 // Keys from a terminal's input bytes: escape sequences, UTF-8 characters
-// and a lone Esc, each decoded into the viewer's character code.
+// and a lone Esc, each decoded into one of the viewer's key codes.
 #pragma once
 
 #include <cstddef>
@@ -13,17 +13,17 @@ inline constexpr int ESCAPE_WAIT_MS = 50;
 
 // One key decoded from the front of a terminal's input bytes.
 struct TerminalKey {
-    int code;       // the character code
+    int code;       // KEY_ESC or KEY_OTHER
     size_t length;  // bytes it took; 0 when the bytes so far may be the start of a longer key
 };
 
-// Decodes the first key of the bytes: a plain byte is its own code, an
-// escape sequence (CSI, SS3, Alt with a key) or a UTF-8 character is one key
-// with code 0, and ESC followed by nothing yet is incomplete.
+// Decodes the first key of the bytes: a plain byte, an escape sequence
+// (CSI, SS3, Alt with a key) or a UTF-8 character is one key other than
+// Esc, and ESC followed by nothing yet is incomplete.
 TerminalKey decode_terminal_key(const uint8_t* bytes, size_t count);
 
 // Decodes the first key of bytes after which no more will come: a lone ESC
-// is Esc, and the incomplete start of a sequence is one key with code 0.
+// is Esc, and the incomplete start of a sequence is one other key.
 TerminalKey finish_terminal_key(const uint8_t* bytes, size_t count);
 
 // Bytes read from a terminal that have not yet made up a key.

@@ -185,7 +185,7 @@ EventMeaning take_event(const SDL_Event& event, int* code) {
     switch (event.type) {
     case SDL_QUIT: *code = KEY_ESC; return EventMeaning::KEY;
     case SDL_KEYDOWN:
-        *code = window_key_code(event.key.keysym.sym, event.key.keysym.mod);
+        *code = window_key_code(event.key.keysym.sym);
         return *code == WINDOW_NOT_A_KEY ? EventMeaning::NOTHING : EventMeaning::KEY;
     case SDL_WINDOWEVENT: return EventMeaning::REDRAW;
     default: return EventMeaning::NOTHING;

@@ -1,4 +1,4 @@
-// A window's key presses as the viewer's character codes.
+// A window's key presses as the viewer's key codes.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,5 @@
 // service never reports one.
 inline constexpr int WINDOW_NOT_A_KEY = -1;
 
-// Escape 27, Return 13, Backspace 8, Tab 9, a printable key its character
-// (capital with Shift or Caps Lock), every other key 0.
-int window_key_code(int32_t sdl_keycode, uint16_t sdl_modifiers);
+// KEY_ESC for Escape, KEY_OTHER for every other key.
+int window_key_code(int32_t sdl_keycode);

@@ -36,11 +36,13 @@ endif()
 
 # The compiler's fatal ends unwind as C++ exceptions, which emscripten
 # leaves out unless asked. wasm_compat.h fills what its standard library
-# lacks.
+# lacks. What only the programs run under node link with, they take on
+# their own targets (mos_node_program in CMakeLists.txt).
 set(CMAKE_C_FLAGS_INIT "-fexceptions")
 set(CMAKE_CXX_FLAGS_INIT "-fexceptions -include ${CMAKE_CURRENT_LIST_DIR}/wasm_compat.h")
-# mossel, mosview and the test programs run under node, on the host's files
-# (NODERAWFS), each one .js file with its module inside (node 20 fails to
-# fetch a separate .wasm file by path). The page's module sets its own.
-set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-fexceptions -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sNODERAWFS=1 -sSINGLE_FILE=1")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions")
+# A build folder set up when every program linked with the node flags keeps
+# them in its cache, where they would reach the page's module too.
+if(CMAKE_EXE_LINKER_FLAGS MATCHES "NODERAWFS")
+  set(CMAKE_EXE_LINKER_FLAGS "-fexceptions" CACHE STRING "Flags used by the linker" FORCE)
+endif()

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -28,15 +30,60 @@ std::string format_operands(const uint8_t* at, const char* kinds) {
 
 } // namespace
 
+namespace {
+
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+// The standard library of the WebAssembly build (LLVM 13's) has no shortest
+// round-trip to_chars of a float, so its text is made here as the standard
+// has it: the fewest significant digits that read back as the same float
+// (of those, the nearest to it), written fixed or in scientific notation,
+// whichever is shorter, fixed on a tie. Not for a NaN.
+std::string shortest_text(float value) {
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    if (value == 0.0f) return std::signbit(value) ? "-0" : "0";
+    // "%.*e" rounds correctly, so the first precision that reads back gives
+    // the nearest of the shortest.
+    char scientific[32];
+    for (int precision = 0; precision < 9; ++precision) {
+        std::snprintf(scientific, sizeof scientific, "%.*e", precision, static_cast<double>(value));
+        if (std::strtof(scientific, nullptr) == value) break;
+    }
+    const char* e = std::strchr(scientific, 'e');
+    const int exponent = std::atoi(e + 1);
+    std::string digits;
+    for (const char* p = scientific; p < e; ++p)
+        if (*p >= '0' && *p <= '9') digits += *p;
+    std::string fixed = value < 0 ? "-" : "";
+    if (exponent < 0) {
+        fixed += "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+    } else if (exponent + 1 >= static_cast<int>(digits.size())) {
+        // No fraction: the value is an integer, written out in full.
+        char whole[64];
+        std::snprintf(whole, sizeof whole, "%.0f", static_cast<double>(value));
+        fixed = whole;
+    } else {
+        fixed += digits.substr(0, static_cast<size_t>(exponent + 1)) + "." +
+                 digits.substr(static_cast<size_t>(exponent + 1));
+    }
+    return fixed.size() <= std::strlen(scientific) ? fixed : std::string(scientific);
+}
+#else
+std::string shortest_text(float value) {
+    char text[32];
+    auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+#endif
+
+} // namespace
+
 std::string format_float(float value) {
     if (std::isnan(value)) {
         char text[24];
         std::snprintf(text, sizeof text, "nan(0x%08X)", static_cast<unsigned>(std::bit_cast<uint32_t>(value)));
         return text;
     }
-    char text[32];
-    auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+    return shortest_text(value);
 }
 
 namespace {

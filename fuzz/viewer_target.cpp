@@ -54,8 +54,6 @@ void evaluate_at(Vec3 point) {
     const std::string mismatch = evaluation_mismatch(&state, &reference, point);
     FUZZ_CHECK(mismatch.empty(), "the viewer and the reference part %s\n%s", mismatch.c_str(),
                program_listing().c_str());
-    FUZZ_CHECK(state.value_count >= 0 && state.value_count <= VALUE_STACK_CAPACITY, "value stack %d",
-               state.value_count);
 }
 
 }  // namespace

@@ -45,11 +45,6 @@ void cga_out(CgaAdapter* adapter, uint16_t port, uint8_t value) {
     }
 }
 
-bool cga_shows_picture(const CgaAdapter* adapter) {
-    return (adapter->mode_control & MODE_VIDEO_ON) && (adapter->mode_control & MODE_80_COLUMNS) &&
-           adapter->crtc[6] == CELL_ROWS && adapter->crtc[9] == 0x01;
-}
-
 void cga_screen(const CgaAdapter* adapter, int blink_phase, ScreenImage* out) {
     if (!(adapter->mode_control & MODE_VIDEO_ON)) {
         std::memset(out->pixel, 0, sizeof out->pixel);

@@ -66,10 +66,6 @@ void cga_blank_picture(CgaAdapter* adapter);
 // A byte written to one of the adapter's ports.
 void cga_out(CgaAdapter* adapter, uint16_t port, uint8_t value);
 
-// True when the controller is set for 100 rows of 2 scan lines, the
-// 160 x 100 picture, and the video signal is on.
-bool cga_shows_picture(const CgaAdapter* adapter);
-
 // The 160 x 100 colours on screen in a blink phase (0: blinking halves show
 // their own colour, 1: they show the cell's left colour). A cell's left
 // pixel is its background (attribute bits 4-7), its right pixel its

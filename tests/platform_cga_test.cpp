@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/cga.h"
 
 namespace {
@@ -60,16 +62,19 @@ TEST(CgaAdapter, ModeSetAndRegisters) {
     EXPECT_EQ(adapter.crtc[9], 7);
     EXPECT_EQ(adapter.video_memory[0], ' ');
     EXPECT_EQ(adapter.video_memory[1], 0x07);
-    EXPECT_FALSE(cga_shows_picture(&adapter));
+    uint8_t want[CGA_CRTC_REGISTERS];
+    std::memcpy(want, adapter.crtc, sizeof want);
+    want[6] = 0x64;
+    want[9] = 0x01;
     cga_out(&adapter, CGA_CRTC_INDEX_PORT, 6);
     cga_out(&adapter, CGA_CRTC_DATA_PORT, 0x64);
     cga_out(&adapter, CGA_CRTC_INDEX_PORT, 9);
     cga_out(&adapter, CGA_CRTC_DATA_PORT, 0x01);
-    cga_out(&adapter, CGA_CRTC_INDEX_PORT, 40);  // no such register
+    cga_out(&adapter, CGA_CRTC_INDEX_PORT, 40);  // no such register: the write goes nowhere
     cga_out(&adapter, CGA_CRTC_DATA_PORT, 0xEE);
-    EXPECT_TRUE(cga_shows_picture(&adapter));
+    EXPECT_EQ(std::memcmp(adapter.crtc, want, sizeof want), 0);
     cga_out(&adapter, CGA_MODE_CONTROL_PORT, 0x01);
-    EXPECT_FALSE(cga_shows_picture(&adapter));
+    EXPECT_EQ(adapter.mode_control, 0x01);
 }
 
 } // namespace

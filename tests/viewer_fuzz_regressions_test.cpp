@@ -23,7 +23,7 @@ struct Found {
 
 // Programs the check accepts: every evaluation starts at the ray point, so
 // it gives what the plain reference gives, and leaves the ray point as it
-// was and the value stack within its capacity.
+// was.
 TEST(ViewerFuzzRegressions, AcceptedProgramsEndEachEvaluationAtTheRayPoint) {
     fpu_init();
     const Found found[] = {
@@ -46,7 +46,6 @@ TEST(ViewerFuzzRegressions, AcceptedProgramsEndEachEvaluationAtTheRayPoint) {
             state.material[0] = DEFAULT_MATERIAL;
             EXPECT_EQ(evaluation_mismatch(&state, reference.get(), p), "") << f.what;
             EXPECT_EQ(std::memcmp(&ray_point(&state), &p, sizeof p), 0) << f.what;
-            EXPECT_LE(state.value_count, VALUE_STACK_CAPACITY) << f.what;
         }
     }
 }

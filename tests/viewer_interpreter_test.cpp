@@ -37,7 +37,6 @@ TEST(Interpreter, SphereInColourTwoSeenFromTheCamera) {
     EXPECT_EQ(r.distance, 2.0f);
     EXPECT_EQ(r.material, 2);
     EXPECT_EQ(e.slots(), (std::vector<int>{4, 0, 0, 0, 0}));
-    EXPECT_EQ(e.state.value_count, 1);
 }
 
 TEST(Interpreter, EmptyProgramGivesZeroInTheCurrentMaterial) {

@@ -257,7 +257,6 @@ handler_OP_END:
     // The tops of both stacks lived in registers: a program that ends with
     // OP_MODULUS still open leaves nothing behind, and the next evaluation
     // starts at the ray point again.
-    s->value_count = static_cast<int>(next - s->value_stack);
     std::memcpy(s->material, &slots, MATERIAL_SLOTS);
     if (next == s->value_stack) return DistanceEntry{static_cast<uint8_t>(slots), 0.0f};
     return next[-1];

@@ -32,7 +32,6 @@ inline constexpr int MAX_STEPS = static_cast<int>(MAX_PROGRAM_SIZE / 2);
 struct EvalState {
     const uint8_t* file;  // the loaded file_buffer, FILE_BUFFER_SIZE bytes
     Vec3 point_stack[POINT_STACK_CAPACITY];  // point_stack[0] is the ray point
-    int value_count;  // entries the last evaluation left
     DistanceEntry value_stack[VALUE_STACK_CAPACITY];
     // Slot 0 is the current material; slots 1-4 a shift register of saved
     // ones that carries over between evaluations, rays and frames.

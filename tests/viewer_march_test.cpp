@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/fpu.h"
 #include "viewer/loaded_scene.h"
@@ -28,69 +29,79 @@ struct March {
     int colour(uint8_t background = 9) { return march_ray(&camera, 0.0f, 0.0f, background, &state); }
 };
 
-TEST(March, HitFarAndCameraInsideSolid) {
-    EXPECT_EQ(March(SceneBytes().material(2).sphere(1, {0, 0, -5}).op(OP_MATERIAL_END).end().bytes).colour(), 2);
+// One solid in one colour: a sphere of radius size.x, or a box of half size
+// `size`.
+struct Solid {
+    enum Kind { sphere, cube } kind;
+    Vec3 size;
+    Vec3 centre;
+};
+
+std::vector<uint8_t> in_colour(uint16_t colour, const Solid& solid) {
+    SceneBytes bytes;
+    bytes.material(colour);
+    if (solid.kind == Solid::sphere) bytes.sphere(solid.size.x, solid.centre);
+    else bytes.cube(solid.size, solid.centre);
+    return bytes.op(OP_MATERIAL_END).end().bytes;
+}
+
+// The centre ray from the origin meets one solid in one colour; the
+// background is 9.
+TEST(March, OneSolidInOneColour) {
+    const float NaN = std::nanf("");
+    const float epsilon = from_bits(0x36A7C5AC);
+    ASSERT_EQ(HIT_EPSILON, epsilon);
+    // A sphere of radius -d at the camera gives distance d everywhere along
+    // the ray's first step.
+    const float below_epsilon = std::nextafter(epsilon, 0.0f);
+    const Vec3 ahead = {0, 0, -1};
+    // Straight up, the camera's basis is NaN: so is every ray but its start.
+    const Vec3 up = {0, 1, 0};
+    struct Case {
+        const char* what;
+        uint16_t colour;
+        Solid solid;
+        int drawn;
+        Vec3 direction;
+    } cases[] = {
+        {"a sphere ahead", 2, {Solid::sphere, {1, 0, 0}, {0, 0, -5}}, 2, ahead},
+        {"the camera inside a sphere", 7, {Solid::sphere, {1, 0, 0}, {0, 0, 0}}, 7, ahead},
+        {"a distance just below the hit threshold", 5, {Solid::sphere, {-below_epsilon, 0, 0}, {0, 0, 0}}, 5, ahead},
+        // The distances then double at every step, past the far limit.
+        {"a distance of exactly the threshold", 5, {Solid::sphere, {-epsilon, 0, 0}, {0, 0, 0}}, 9, ahead},
+        // The plane face of a huge box at z = -12 gives exactly 12, not
+        // past the far limit; the march goes on to hit it.
+        {"a wall at exactly 12", 6, {Solid::cube, {100, 100, 0.5f}, {0, 0, -12.5f}}, 6, ahead},
+        {"a wall just past 12", 6, {Solid::cube, {100, 100, 0.5f}, {0, 0, -12.5f - 1.0f / 1024}}, 9, ahead},
+        {"a NaN radius", 5, {Solid::sphere, {NaN, 0, 0}, {0, 0, 0}}, 9, ahead},
+        {"a radius of -inf", 5, {Solid::sphere, {-INFINITY, 0, 0}, {0, 0, 0}}, 9, ahead},
+        {"a radius of +inf", 5, {Solid::sphere, {INFINITY, 0, 0}, {0, 0, 0}}, 5, ahead},
+        {"a NaN ray that starts inside a solid", 12, {Solid::sphere, {2, 0, 0}, {0, 0, 0}}, 12, up},
+        {"a NaN ray that starts outside", 12, {Solid::sphere, {2, 0, 0}, {0, 0, -9}}, 9, up},
+        // Along the top face of a slab, 1e-5 above it: 799 runs step 1e-5
+        // each, far short of 12.
+        {"a grazing ray", 5, {Solid::cube, {100, 0.5f, 100}, {0, -0.5f - 1e-5f, 0}}, EXHAUSTED_COLOUR, ahead},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(March(in_colour(c.colour, c.solid), {0, 0, 0}, c.direction).colour(9), c.drawn) << c.what;
+}
+
+TEST(March, BackgroundAndDefaultMaterial) {
     EXPECT_EQ(March(SceneBytes().sphere(1, {0, 0, -20}).end().bytes).colour(9), 9);
     EXPECT_EQ(March(SceneBytes().sphere(1, {0, 0, -20}).end().bytes).colour(0), 0);
-    EXPECT_EQ(March(SceneBytes().material(7).sphere(1, {0, 0, 0}).op(OP_MATERIAL_END).end().bytes).colour(), 7);
     // No material: every hit is the default.
     EXPECT_EQ(March(SceneBytes().sphere(1, {0, 0, -5}).end().bytes).colour(), DEFAULT_MATERIAL);
     EXPECT_EQ(March(SceneBytes().end().bytes).colour(), DEFAULT_MATERIAL);
 }
 
-TEST(March, HitThresholdIsStrict) {
-    // A sphere of radius -d at the camera gives distance d everywhere
-    // along the ray's first step.
-    const float epsilon = from_bits(0x36A7C5AC);
-    ASSERT_EQ(HIT_EPSILON, epsilon);
-    const float below = std::nextafter(epsilon, 0.0f);
-    EXPECT_EQ(March(SceneBytes().material(5).sphere(-below, {0, 0, 0}).op(OP_MATERIAL_END).end().bytes).colour(), 5);
-    // At exactly the threshold the ray goes on; the distances then double
-    // at every step and the ray ends past the far limit.
-    EXPECT_EQ(March(SceneBytes().material(5).sphere(-epsilon, {0, 0, 0}).op(OP_MATERIAL_END).end().bytes).colour(), 9);
-}
-
-TEST(March, ExactlyTwelveIsNotPastTheFarLimit) {
-    // From the origin along -z: the plane face of a huge box at z = -12.5
-    // gives 12.5, too far; one at -12 gives exactly 12 and the march goes
-    // on to hit it.
-    auto wall = [](float z) {
-        return SceneBytes().material(6).cube({100, 100, 0.5f}, {0, 0, z - 0.5f}).op(OP_MATERIAL_END).end().bytes;
-    };
-    EXPECT_EQ(March(wall(-12.0f)).colour(), 6);
-    EXPECT_EQ(March(wall(-12.0f - 1.0f / 1024)).colour(), 9);
-    // Two steps, 4 and then 8, summing to exactly 12: the wall at -12 and
-    // a sphere behind the camera that is nearer at first and ties at z = -4.
+TEST(March, TwoStepsSummingToExactlyTwelve) {
+    // 4 and then 8: the wall at -12 and a sphere behind the camera that is
+    // nearer at first and ties at z = -4.
     auto two_steps = SceneBytes()
                          .material(6).cube({100, 100, 0.5f}, {0, 0, -12.5f}).op(OP_MATERIAL_END)
                          .material(1).sphere(1, {0, 0, 5}).op(OP_MATERIAL_END)
                          .op(OP_UNION).end().bytes;
     EXPECT_EQ(March(two_steps).colour(), 6);
-}
-
-TEST(March, NaNAndInfiniteDistances) {
-    const float NaN = std::nanf("");
-    EXPECT_EQ(March(SceneBytes().material(5).sphere(NaN, {0, 0, 0}).op(OP_MATERIAL_END).end().bytes).colour(), 9);
-    EXPECT_EQ(March(SceneBytes().material(5).sphere(-INFINITY, {0, 0, 0}).op(OP_MATERIAL_END).end().bytes).colour(), 9);
-    EXPECT_EQ(March(SceneBytes().material(5).sphere(INFINITY, {0, 0, 0}).op(OP_MATERIAL_END).end().bytes).colour(), 5);
-}
-
-TEST(March, DegenerateCameraStillEvaluatesAtItsPosition) {
-    // A NaN ray direction: the first run at the camera hits a solid around
-    // it; otherwise the point turns NaN and the ray takes the background.
-    EXPECT_EQ(March(SceneBytes().material(12).sphere(2, {0, 0, 0}).op(OP_MATERIAL_END).end().bytes, {0, 0, 0}, {0, 1, 0})
-                  .colour(),
-              12);
-    EXPECT_EQ(March(SceneBytes().material(12).sphere(2, {0, 0, -9}).op(OP_MATERIAL_END).end().bytes, {0, 0, 0}, {0, 1, 0})
-                  .colour(),
-              9);
-}
-
-TEST(March, GrazingRayRunsOutOfSteps) {
-    // A ray along the top face of a slab, 1e-5 above it: 799 runs step
-    // 1e-5 each, far short of 12.
-    auto slab = SceneBytes().material(5).cube({100, 0.5f, 100}, {0, -0.5f - 1e-5f, 0}).op(OP_MATERIAL_END).end().bytes;
-    EXPECT_EQ(March(slab).colour(), EXHAUSTED_COLOUR);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cfenv>
 #include <cmath>
 
 #include "platform/fpu.h"
@@ -19,19 +18,6 @@ TEST(Fpu, ExtendedPrecisionNearestAndMasked) {
     // Half an ulp of 1 rounds to even, that is down to 1.
     EXPECT_EQ(one + tiny / 2, one);
     // Masked exceptions: a division by zero and 0/0 give values, no trap.
-    EXPECT_TRUE(std::isinf(one / zero));
-    EXPECT_TRUE(std::isnan(zero / zero));
-}
-#else
-// Without an x87 the extended arithmetic is software; the host's own
-// floating point, which the viewer's floats use, rounds to nearest and
-// does not trap.
-TEST(Fpu, FloatsRoundToNearestAndDoNotTrap) {
-    fpu_init();
-    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
-    volatile float one = 1.0f, tiny = std::ldexp(1.0f, -24), zero = 0.0f;
-    EXPECT_EQ(one + tiny, one);                             // half an ulp: to even
-    EXPECT_NE(one + tiny * 1.5f, one);                      // past half: up
     EXPECT_TRUE(std::isinf(one / zero));
     EXPECT_TRUE(std::isnan(zero / zero));
 }

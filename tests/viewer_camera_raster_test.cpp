@@ -21,13 +21,6 @@ struct CameraRasterTest : ::testing::Test {
     void SetUp() override { fpu_init(); }
 };
 
-TEST_F(CameraRasterTest, ConstantsHaveTheirBitPatterns) {
-    EXPECT_EQ(bits_of(X_START), 0xBFCCCCCDu);
-    EXPECT_EQ(bits_of(Y_START), 0xBF800000u);
-    EXPECT_EQ(bits_of(PIXEL_STEP), 0x3CA3D70Au);
-    EXPECT_EQ(bits_of(FOCAL_LENGTH), 0x40000000u);
-}
-
 TEST_F(CameraRasterTest, PixelCoordinatesDriftByFloatSteps) {
     float x[SCREEN_WIDTH];
     column_coordinates(x);

@@ -458,7 +458,7 @@ namespace {
 // A later setting of the same thing: which one counts.
 void tell_repeated_settings(Checker& c, const std::vector<uint8_t>& compiled) {
     bool header = compiled.size() >= HEADER_SIZE;
-    uint16_t flags = header ? read_u16(compiled.data()) : 0;
+    uint16_t flags = header ? read_header(compiled.data()).flags : 0;
     const KeyRead* position = nullptr;
     const KeyRead* aim = nullptr;
     const KeyRead* blink = nullptr;

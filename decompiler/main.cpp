@@ -5,6 +5,7 @@
 #include <cstring>
 #include <getopt.h>
 #include <string>
+#include <sys/stat.h>
 
 #include "compiler/driver.h"
 #include "compiler/input.h"
@@ -13,6 +14,7 @@
 #include "mos_version.h"
 #include "platform/display/atomic_file.h"
 #include "platform/dos_file.h"
+#include "platform/escaped_text.h"
 #include "viewer/loaded_scene.h"
 #include "viewer/program_check.h"
 
@@ -36,10 +38,11 @@ constexpr const char* HELP =
     "2 no file named, or file not found; 3 path not found; 4 no file handle left;\n"
     "5 access denied or a folder; 8 out of memory, or a pipe past 64 MiB; 11 the viewer\n"
     "refuses the file (a description is written all the same); 13 no description gives\n"
-    "the file exactly (the nearest is written); 29 the description could not be written.\n";
+    "the file exactly (the nearest is written); 29 the description could not be written,\n"
+    "or OUT.scene is the compiled file itself.\n";
 
 int usage_error(const char* message, const char* detail, int status = MOSDEC_STATUS_USAGE) {
-    if (message) std::fprintf(stderr, "mosdec: %s%s\n", message, detail ? detail : "");
+    if (message) std::fprintf(stderr, "mosdec: %s%s\n", message, detail ? escaped_text(detail).c_str() : "");
     std::fputs(USAGE, stderr);
     std::fputs("Try 'mosdec --help' for more.\n", stderr);
     return status;
@@ -48,22 +51,31 @@ int usage_error(const char* message, const char* detail, int status = MOSDEC_STA
 // Reads the whole file as mossel reads its input: a regular file whole, a
 // pipe or a device up to 64 MiB. Gives 0 or the status to end with.
 int read_file(const char* path, InputStream* in) {
+    const std::string name = escaped_text(path);
     DosFile file;
     if (int code = dos_open_read(path, &file)) {
-        std::fprintf(stderr, "mosdec: %s: %s\n", path, dos_open_error_text(path, code));
+        std::fprintf(stderr, "mosdec: %s: %s\n", name.c_str(), dos_open_error_text(path, code));
         return code;
     }
     FILE* stream = fdopen(file.fd, "rb");
     if (!stream) {
         dos_close(file);
-        std::fprintf(stderr, "mosdec: %s: %s\n", path, std::strerror(errno));
+        std::fprintf(stderr, "mosdec: %s: %s\n", name.c_str(), std::strerror(errno));
         return MOSDEC_STATUS_OUT_OF_MEMORY;
     }
     int error = load_input(*in, stream);
     std::fclose(stream);
     if (error == 0) return 0;
-    std::fprintf(stderr, "mosdec: %s: %s\n", path, error == EFBIG ? INPUT_TOO_LONG_TEXT : std::strerror(error));
+    std::fprintf(stderr, "mosdec: %s: %s\n", name.c_str(), error == EFBIG ? INPUT_TOO_LONG_TEXT : std::strerror(error));
     return error == EFBIG || error == ENOMEM ? MOSDEC_STATUS_OUT_OF_MEMORY : DOS_ACCESS_DENIED;
+}
+
+// Writing the description there would replace the compiled file, whatever
+// name reaches it, and with it bytes that no description may give back.
+bool is_the_input(const char* out_path, const char* path) {
+    struct stat in, out;
+    return stat(path, &in) == 0 && S_ISREG(in.st_mode) && stat(out_path, &out) == 0 && in.st_dev == out.st_dev &&
+           in.st_ino == out.st_ino;
 }
 
 } // namespace
@@ -88,15 +100,20 @@ int main(int argc, char** argv) {
     const char* path = argv[optind];
     const char* out_path = argc - optind == 2 ? argv[optind + 1] : nullptr;
 
+    const std::string name = escaped_text(path);
     InputStream in;
     if (int status = read_file(path, &in)) return status;
+    if (out_path && is_the_input(out_path, path)) {
+        std::fprintf(stderr, "mosdec: %s would overwrite the compiled file\n", escaped_text(out_path).c_str());
+        return MOSDEC_STATUS_WRITE_FAULT;
+    }
     const std::vector<uint8_t>& bytes = in.bytes;
     if (!starts_as_compiled_file(bytes.data(), bytes.size()))
-        std::fprintf(stderr, "mosdec: %s starts as a scene description does, not as a compiled file\n", path);
+        std::fprintf(stderr, "mosdec: %s starts as a scene description does, not as a compiled file\n", name.c_str());
 
     Decompiled result;
     if (int error = decompile_on_big_stack(bytes.data(), bytes.size(), &result); error != 0) {
-        std::fprintf(stderr, "mosdec: %s: %s\n", path, std::strerror(error));
+        std::fprintf(stderr, "mosdec: %s: %s\n", name.c_str(), std::strerror(error));
         return MOSDEC_STATUS_OUT_OF_MEMORY;
     }
 
@@ -104,9 +121,10 @@ int main(int argc, char** argv) {
     static LoadedScene scene;
     load_scene_bytes(&scene, bytes.data(), bytes.size());
     ProgramCheck check = check_program(scene.file_buffer);
-    if (!check.ok) std::fprintf(stderr, "mosdec: %s: offset %zu: %s\n", path, check.offset, check.problem.c_str());
+    if (!check.ok)
+        std::fprintf(stderr, "mosdec: %s: offset %zu: %s\n", name.c_str(), check.offset, check.problem.c_str());
     for (const DecompileNote& note : result.notes)
-        std::fprintf(stderr, "mosdec: %s: offset %zu: %s\n", path, note.offset, note.text.c_str());
+        std::fprintf(stderr, "mosdec: %s: offset %zu: %s\n", name.c_str(), note.offset, note.text.c_str());
 
     // A short write leaves the stream's error set, which the commit reports.
     auto write = [&](FILE* f, std::string*) {

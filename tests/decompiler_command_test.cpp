@@ -78,7 +78,15 @@ TEST_F(Mosdec, NotExactMalformedAndUnwritable) {
               "mosdec: " + refused + ": offset 26: OP_PUSH comes before any OP_SPHERE or OP_CUBE");
     EXPECT_NE(run.out.find("\"Background\" 0\n"), std::string::npos);
 
-    run = run_program(MOSDEC, {file("s.mos", sphere_scene()), "/dev/full"});
+    // The compiled file itself, by any name, is not written over.
+    std::string sphere = file("s.mos", sphere_scene());
+    fs::create_symlink(sphere, scratch / "link.scene");
+    run = run_program(MOSDEC, {sphere, scratch / "link.scene"});
+    EXPECT_EQ(run.status, 29);
+    EXPECT_EQ(run.err, "mosdec: " + (scratch / "link.scene") + " would overwrite the compiled file\n");
+    EXPECT_EQ(read_file(sphere), read_file(file("t.mos", sphere_scene())));
+
+    run = run_program(MOSDEC, {sphere, "/dev/full"});
     EXPECT_EQ(run.status, 29);
     EXPECT_EQ(run.err, "mosdec: cannot write /dev/full: No space left on device\n");
 }
@@ -95,6 +103,9 @@ TEST_F(Mosdec, CommandLineAndFilesItCannotOpen) {
         {{scratch.path.string()}, 5, "mosdec: " + scratch.path.string() + ": is a folder\n"},
         {{"a.mos", "b.scene", "c"}, 1, "mosdec: one compiled file and one output at most, not c\n"},
         {{"--frobnicate", "a.mos"}, 1, "mosdec: unknown option: --frobnicate\n"},
+        // Names are shown with what could steer a terminal escaped.
+        {{scratch / "new\x1b]0;x\aline.mos"}, 2,
+         "mosdec: " + (scratch / "new\\e]0;x\\x07line.mos") + ": file not found\n"},
     };
     for (const Case& c : cases) {
         ProgramRun run = run_program(MOSDEC, c.args);

@@ -131,18 +131,35 @@ inline constexpr size_t CUBE_HALF_SIZE_AT = 2;
 inline constexpr size_t CUBE_CENTRE_AT = 14;
 inline constexpr size_t MATERIAL_COLOUR_AT = 2;
 
-// Little-endian access. memcpy of the host's own order is correct only on a
-// little-endian host, which is checked at compile time.
-static_assert(std::endian::native == std::endian::little, "the file layout is little-endian");
+// The file's byte order is data, not the host's: its words and floats lie
+// lowest byte first on every host. A 16-bit word is put together from its
+// bytes; a 32-bit one (a float's bits) is moved whole, since the viewer
+// reads its operands in place on every step, and has its bytes swapped
+// where the host is big-endian, so that a little-endian host loads it as
+// one plain move.
+static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
+              "the host orders a word's bytes one way or the other");
+
+// A word between the host's order and little-endian order, either way:
+// nothing to do on a little-endian host, a byte swap on a big-endian one.
+constexpr uint32_t little_endian(uint32_t v) {
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+    return v;
+}
+constexpr uint64_t little_endian(uint64_t v) {
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
 
 inline uint16_t read_u16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
-inline float read_f32(const uint8_t* p) {
-    float f;
-    std::memcpy(&f, p, 4);
-    return f;
+inline uint32_t read_u32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return little_endian(v);
 }
+inline float read_f32(const uint8_t* p) { return std::bit_cast<float>(read_u32(p)); }
 inline Vec3 read_vec3(const uint8_t* p) {
     return Vec3{read_f32(p), read_f32(p + 4), read_f32(p + 8)};
 }
@@ -150,7 +167,11 @@ inline void write_u16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
 }
-inline void write_f32(uint8_t* p, float f) { std::memcpy(p, &f, 4); }
+inline void write_u32(uint8_t* p, uint32_t v) {
+    v = little_endian(v);
+    std::memcpy(p, &v, 4);
+}
+inline void write_f32(uint8_t* p, float f) { write_u32(p, std::bit_cast<uint32_t>(f)); }
 inline void write_vec3(uint8_t* p, Vec3 v) {
     write_f32(p, v.x);
     write_f32(p + 4, v.y);

@@ -128,14 +128,16 @@ void decode_program(const uint8_t* file, Step* code) {
     code[n] = Step{H_OP_END, 0, static_cast<uint16_t>(in.offset)};
 }
 
-// The five material slots as the bytes of one register, slot 0 lowest.
+// The five material slots as the bytes of one register, slot 0 lowest on
+// every host: the slots are the register's first five bytes in
+// little-endian order.
 constexpr uint64_t SLOTS_MASK = 0xFF'FFFF'FFFFull;
 constexpr uint64_t SLOT_4 = 0xFF'0000'0000ull;
 
 uint64_t load_slots(const uint8_t* material) {
     uint64_t slots = 0;
     std::memcpy(&slots, material, MATERIAL_SLOTS);
-    return slots;
+    return little_endian(slots);
 }
 
 // OP_MATERIAL: every slot one deeper, slot 4's colour lost.
@@ -256,8 +258,11 @@ handler_OP_MATERIAL_END:
 handler_OP_END:
     // The tops of both stacks lived in registers: a program that ends with
     // OP_MODULUS still open leaves nothing behind, and the next evaluation
-    // starts at the ray point again.
+    // starts at the ray point again. The slots go back in the order
+    // load_slots took them in, spelt out here: a call, even one inlined,
+    // moves the registers of the whole routine around.
+    if constexpr (std::endian::native == std::endian::big) slots = __builtin_bswap64(slots);
     std::memcpy(s->material, &slots, MATERIAL_SLOTS);
-    if (next == s->value_stack) return DistanceEntry{static_cast<uint8_t>(slots), 0.0f};
+    if (next == s->value_stack) return DistanceEntry{s->material[0], 0.0f};
     return next[-1];
 }

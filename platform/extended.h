@@ -8,9 +8,18 @@
 // set, it is our software type, which gives the same bits.
 #pragma once
 
-// The software type is built everywhere, for the checks against the x87;
-// with it comes MOS_EXT_INLINE, which the vector routines are declared with.
+// The software type is built wherever the compiler has 128-bit integers,
+// which it is made of, for the checks against the x87; with it comes
+// MOS_EXT_INLINE, which the vector routines are declared with. A 32-bit
+// x86 host has none (GCC gives them to 64-bit targets only): it draws on
+// its x87 alone.
+#if defined(__SIZEOF_INT128__)
+#define MOS_HAS_SOFT_EXTENDED 1
 #include "platform/soft_extended.h"
+#else
+#define MOS_HAS_SOFT_EXTENDED 0
+#define MOS_EXT_INLINE [[gnu::always_inline]] inline
+#endif
 
 #if defined(__x86_64__) || defined(__i386__)
 #if __LDBL_MANT_DIG__ == 64
@@ -26,6 +35,9 @@
 #endif
 #if !MOS_SOFT_EXTENDED && !MOS_HOST_HAS_X87
 #error "this host has no x87 long double: build with MOS_SOFT_EXTENDED"
+#endif
+#if MOS_SOFT_EXTENDED && !MOS_HAS_SOFT_EXTENDED
+#error "the software extended type needs 128-bit integers, which this compiler has not"
 #endif
 
 #if MOS_HOST_HAS_X87

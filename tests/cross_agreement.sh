@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# A cross build's programs against the native ones, on the descriptions
-# and compiled files the tests and the docs use: mossel must say the same,
-# end the same way and write the same bytes, and mosview must draw the
-# same cells from every file mossel writes and from every compiled seed.
-#   cross_agreement.sh NATIVE_BIN CROSS_BIN SOURCE_DIR [EMULATOR ...]
+# The programs built for another machine (aarch64, s390x, i686) against
+# the native ones, on the descriptions and compiled files the tests and the
+# docs use: mossel must say the same, end the same way and write the same
+# bytes, and mosview must draw the same cells from every file mossel writes
+# and from every compiled seed.
+#   cross_agreement.sh NATIVE_BIN OTHER_BIN SOURCE_DIR [EMULATOR ...]
 # Exits 77 (skipped) when there is no native build to compare with.
 set -uo pipefail
 native=$1 cross=$2 source=$3

@@ -79,4 +79,21 @@ TEST_F(MathTest, ArithmeticIsExtendedUntilStored) {
     EXPECT_EQ(store(sum).x, 1.0f);
 }
 
+// A float is rounded once, where it is stored: an extended result straight
+// to float, not through double, and a float sum as it is made, not carried
+// on in a wider register (as the x87 does for float on 32-bit x86 unless
+// float goes through SSE2).
+TEST_F(MathTest, FloatsAreRoundedOnceWhereStored) {
+    const float half_ulp = std::ldexp(1.0f, -24), tiny = std::ldexp(1.0f, -60);
+    // Just past half-way between 1 and the next float: up. Through double
+    // the 2^-60 would go first and leave a tie, which goes to even, 1.
+    XVec3 sum = vec_add(vec_add({1, 0, 0}, {half_ulp, 0, 0}), {tiny, 0, 0});
+    EXPECT_EQ(store(sum).x, std::nextafter(1.0f, 2.0f));
+    // Each sum a tie that goes to even, 1; unrounded in between, the two
+    // halves would make a whole step.
+    volatile float one = 1.0f, half = half_ulp;
+    const float twice = one + half + half;
+    EXPECT_EQ(twice, 1.0f);
+}
+
 } // namespace

@@ -19,11 +19,10 @@ bool content_length(const std::string& header, size_t* length) {
     if (at == std::string::npos) return false;
     at += LENGTH_NAME.size();
     while (at < header.size() && (header[at] == ' ' || header[at] == '\t')) ++at;
+    // A length past what a size holds stays at the largest: too long all the same.
     size_t value = 0, digits = 0;
-    for (; at < header.size() && std::isdigit(static_cast<unsigned char>(header[at])); ++at, ++digits) {
-        if (value > (SIZE_MAX - 9) / 10) return false;
-        value = value * 10 + static_cast<size_t>(header[at] - '0');
-    }
+    for (; at < header.size() && std::isdigit(static_cast<unsigned char>(header[at])); ++at, ++digits)
+        value = value > (SIZE_MAX - 9) / 10 ? SIZE_MAX : value * 10 + static_cast<size_t>(header[at] - '0');
     if (digits == 0) return false;
     while (at < header.size() && (header[at] == ' ' || header[at] == '\t')) ++at;
     if (at < header.size() && header[at] != '\r' && header[at] != '\n') return false;

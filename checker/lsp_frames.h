@@ -20,7 +20,7 @@ inline constexpr size_t MAX_HEADER_BYTES = 4096;
 struct FrameEvent {
     enum Kind {
         message,    // `body` is the whole body of a frame
-        too_long,   // a frame of `length` bytes, passed over
+        too_long,   // a frame of `length` bytes (SIZE_MAX: more than a size holds), passed over
         bad_header  // a header without a Content-Length that is a number, or one too long: dropped
     } kind;
     std::string body;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,9 @@ bool send(int fd, const std::string& body) {
 // The answer to a frame that could not be taken whole.
 std::string refusal(const FrameEvent& e) {
     if (e.kind == FrameEvent::too_long)
-        return lsp_error(LSP_INVALID_REQUEST, "a frame of " + std::to_string(e.length) + " bytes is longer than the " +
-                                                  std::to_string(MAX_FRAME_BYTES >> 20) + " MiB the server takes");
+        return lsp_error(LSP_INVALID_REQUEST, "a frame of " + (e.length == SIZE_MAX ? "more" : std::to_string(e.length)) +
+                                                  " bytes is longer than the " + std::to_string(MAX_FRAME_BYTES >> 20) +
+                                                  " MiB the server takes");
     return lsp_error(LSP_PARSE_ERROR, "a frame header without a Content-Length");
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -331,7 +333,7 @@ TEST(LanguageServerFrames, WhatCannotBeTakenIsPassedOver) {
     frame_feed(&reader, huge.data(), huge.size(), &events);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].kind, FrameEvent::too_long);
-    EXPECT_EQ(events[0].length, 999999999999u);
+    EXPECT_EQ(events[0].length, static_cast<size_t>(std::min<unsigned long long>(999999999999u, SIZE_MAX)));
     std::string chunk(1 << 20, 'x');
     for (int i = 0; i < 20; ++i) frame_feed(&reader, chunk.data(), chunk.size(), &events);
     EXPECT_LE(reader.body.capacity() + reader.header.capacity(), size_t{1} << 16);

@@ -40,35 +40,37 @@ runs=(
   "fuzz_lsp lsp lsp"
 )
 status=0
-for run in "${runs[@]}"; do
-  read -r target corpus dict <<<"$run"
-  log="$findings/$target.log"
-  echo "== $target: ${seconds}s"
-  # Standard output is closed: the compiler's messages would fill the log.
-  if "$bin/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=4200 \
-      -close_fd_mask=1 -print_final_stats=1 -dict="fuzz/dict/$dict.dict" \
-      -artifact_prefix="$findings/$target-" "$work/$corpus" >"$log" 2>&1; then
-    grep -E "cov:" "$log" | tail -1
-    grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$log" || true
+# Runs one round, its output in $findings/NAME.log: on success the log's
+# lines that SHOWN matches; on a finding, its lines that WHY matches (or
+# the log's end), and the run fails.
+fuzz_round() {
+  local name=$1 shown=$2 why=$3
+  local log="$findings/$name.log"
+  shift 3
+  echo "== $name: ${seconds}s"
+  if "$@" >"$log" 2>&1; then
+    grep -E "$shown" "$log" || true
   else
-    echo "$target: FINDING" >&2
-    grep -E 'ERROR|SUMMARY|broken:|Test unit written' "$log" >&2 || tail -40 "$log" >&2
+    echo "$name: FINDING" >&2
+    grep -E "$why" "$log" >&2 || tail -40 "$log" >&2
     status=1
   fi
+}
+
+for run in "${runs[@]}"; do
+  read -r target corpus dict <<<"$run"
+  # Standard output is closed: the compiler's messages would fill the log.
+  fuzz_round "$target" "DONE|stat::number_of_executed_units|stat::peak_rss_mb" 'ERROR|SUMMARY|broken:|Test unit written' \
+    "$bin/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=4200 \
+    -close_fd_mask=1 -print_final_stats=1 -dict="fuzz/dict/$dict.dict" \
+    -artifact_prefix="$findings/$target-" "$work/$corpus"
 done
 
 # The playground's share link, decoded from random strings in node.
 if command -v node >/dev/null; then
-  echo "== share link decoding: ${seconds}s"
-  log="$findings/share_link.log"
-  if MOS_FUZZ_SECONDS="$seconds" node --test --experimental-test-coverage web/test/share_link.fuzz.mjs >"$log" 2>&1; then
-    grep -E "runs from seed|web/js/share.mjs" "$log" || true
-  else
-    echo "share link decoding: FINDING" >&2
-    grep -E "seed [0-9]+|not ok|Error" "$log" >&2 || tail -40 "$log" >&2
-    status=1
-  fi
+  MOS_FUZZ_SECONDS="$seconds" fuzz_round share_link "runs from seed|web/js/share.mjs" "seed [0-9]+|not ok|Error" \
+    node --test --experimental-test-coverage web/test/share_link.fuzz.mjs
 else
-  echo "== share link decoding: skipped (no node)"
+  echo "== share_link: skipped (no node)"
 fi
 exit $status

@@ -1,13 +1,18 @@
 // How long the example scenes take to appear in the browser after a
 // keystroke: from the key's input event to the last row on the canvas, on
-// one drawing worker and on as many as the browser offers; and how long a
+// one drawing worker and on as many as the browser offers; how long a
 // keystroke in a long description holds the page up, from the key to the
-// next frame painted. Prints the figures; asserts nothing.
+// next frame painted; and how long a very long one takes to open, and
+// holds the page up while it does. Prints the figures; asserts nothing.
 //
 //   node build/wasm/playground/test/timing.mjs [runs]
 //
 // With --screenshot FILE it also saves the page with a misspelled key in
 // the first example, the pointer over it.
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
 import { SKIPPED, EDITOR, settings, missing, browserDriver, serve, launch, openPage, drawnAfter } from './harness.mjs';
 
 const args = process.argv.slice(2);
@@ -91,6 +96,34 @@ async function timeLongKeys(megabytes, keys) {
   return times;
 }
 
+// From a file of `megabytes` MB picked to its description compiled, and
+// the longest that the page's own thread was held up meanwhile.
+async function timeOpening(megabytes) {
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'playground-timing-'));
+  const file = path.join(dir, 'long.scene');
+  writeFileSync(file, longDescription(megabytes));
+  const page = await openPage(browser, server.url);
+  const before = await page.evaluate(() => {
+    window.longestPause = 0;
+    let last = performance.now();
+    setInterval(() => {
+      const now = performance.now();
+      window.longestPause = Math.max(window.longestPause, now - last);
+      last = now;
+    }, 10);
+    return window.playground.revision();
+  });
+  const start = performance.now();
+  await page.setInputFiles('#file', file);
+  await page.waitForFunction((n) => window.playground.revision() > n
+    && window.playground.stats.compiledRevision === window.playground.revision(), before, { timeout: 600000 });
+  const took = performance.now() - start;
+  const pause = await page.evaluate(() => window.longestPause);
+  await page.close();
+  rmSync(dir, { recursive: true, force: true });
+  return { took, pause };
+}
+
 const examples = (await (await fetch(server.url + 'examples/index.json')).json());
 
 if (screenshot) {
@@ -115,6 +148,11 @@ console.log('a keystroke in a long description to the next frame, ms (median / m
 for (const megabytes of [1, 10]) {
   const times = await timeLongKeys(megabytes, 5);
   console.log(`${String(megabytes).padStart(2)} MB         ${median(times).toFixed(1)} / ${Math.min(...times).toFixed(1)} / ${Math.max(...times).toFixed(1)}`);
+}
+console.log('opening a long description: to its compile, and the page\'s longest pause meanwhile, ms');
+for (const megabytes of [100, 300]) {
+  const { took, pause } = await timeOpening(megabytes);
+  console.log(`${String(megabytes).padStart(3)} MB        ${took.toFixed(0)}, longest pause ${pause.toFixed(0)}`);
 }
 await browser.close();
 await server.close();

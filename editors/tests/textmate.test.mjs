@@ -2,11 +2,11 @@
 // on the Oniguruma engine of vscode-oniguruma, both from npm at the versions
 // the lock file beside this test fixes.
 //
-//   node textmate.test.mjs SOURCE_DIR VSCODE_DIR KEY_TABLE NPM_DIR [--write]
+//   node textmate.test.mjs SOURCE_DIR VSCODE_DIR KEYS NPM_DIR [--write]
 //
 // SOURCE_DIR: the project's sources; VSCODE_DIR: the extension folder as
-// `cmake --install` puts it; KEY_TABLE: the program that prints the
-// compiler's keys; NPM_DIR: a folder holding this test's package.json and
+// `cmake --install` puts it; KEYS: the compiler's keys as data
+// (scene-language.json, each with its kind); NPM_DIR: a folder holding this test's package.json and
 // package-lock.json, where `npm ci` installs the packages. MOS_VERSION in
 // the environment: the project's version. --write puts the pictures
 // tokenised now in place of the expected ones, for review.
@@ -19,7 +19,7 @@ import { test } from 'node:test';
 
 import { lines_of, pictures_to_check, read_picture, trim_picture, write_picture } from './pictures.mjs';
 
-const [source_dir, vscode_dir, key_table, npm_dir] = process.argv.slice(2, 6).map((p) => path.resolve(p));
+const [source_dir, vscode_dir, keys_file, npm_dir] = process.argv.slice(2, 6).map((p) => path.resolve(p));
 const write = process.argv.includes('--write');
 
 execFileSync('npm', ['ci', '--ignore-scripts', '--no-audit', '--no-fund', '--prefer-offline', '--loglevel=error'], {
@@ -103,13 +103,7 @@ function pieces_of(line) {
   return [...letters.matchAll(/([^ ])\1*/g)].map((m) => [line.slice(m.index, m.index + m[0].length), m[1]]);
 }
 
-const compiler_keys = execFileSync(key_table, { encoding: 'utf8' })
-  .trim()
-  .split('\n')
-  .map((line) => {
-    const [, kind, key] = line.match(/^(setting|object) (.+)$/);
-    return { kind, key };
-  });
+const compiler_keys = JSON.parse(fs.readFileSync(keys_file, 'utf8')).keys.map(({ key, kind }) => ({ key, kind }));
 
 test('the extension names the language of .scene files and its grammar', () => {
   assert.equal(manifest.version, process.env.MOS_VERSION, "the extension's version is the project's");

@@ -1,5 +1,5 @@
 " Run by vim_syntax_test.sh, which sets the runtime path to the installed
-" files and names the key table, the sources and the result file in the
+" files and names the keys' file, the sources and the result file in the
 " environment. Ends with status 1 and the failures in the result file when
 " anything differs.
 let s:failures = []
@@ -77,9 +77,8 @@ endfor
 " Every key of the compiler's table is a key of its kind, whole and
 " case-sensitive, and the syntax lists no other.
 let s:keys = {'setting': [], 'object': []}
-for s:entry in readfile($MOS_KEYS)
-  let [s:kind, s:key] = matchlist(s:entry, '^\(setting\|object\) \(.*\)$')[1 : 2]
-  call add(s:keys[s:kind], s:key)
+for s:entry in json_decode(join(readfile($MOS_KEYS), "\n")).keys
+  call add(s:keys[s:entry.kind], s:entry.key)
 endfor
 call s:Check(len(s:keys.setting) > 0 && len(s:keys.object) > 0, 'no keys from the key table')
 enew!

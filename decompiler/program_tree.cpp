@@ -33,6 +33,7 @@ struct Reader {
     const uint8_t* bytes;  // the file, followed by zero bytes enough for any instruction
     size_t size;           // of the file itself
     size_t padded_size;    // of the bytes with the zeros
+    size_t most_objects;   // objects of the nearest description, at most
     ProgramTree tree;
     std::vector<Entry> stack;
     int last_solid = -1;   // the solid an OP_PUSH without one of its own pushes again
@@ -285,6 +286,16 @@ struct Reader {
             default: break;
             }
             at = in.next;
+            // A combination across open blocks closes them around its part
+            // and opens them again, so blocks crossed over and over make a
+            // description that grows as the square of the program: kept
+            // within a bound that no program the compiler writes comes near.
+            if (tree.objects.size() > most_objects) {
+                note(at, printed("from here on the program's blocks cross so often that its nearest description "
+                                 "would hold more than %zu objects; the description ends the program here",
+                                 most_objects));
+                break;
+            }
         }
         finish();
     }
@@ -297,7 +308,10 @@ ProgramTree read_program_tree(const uint8_t* file, size_t size) {
     // the longest instruction and the word after it.
     std::vector<uint8_t> bytes(std::max(size, HEADER_SIZE) + 64, 0);
     if (size) std::copy(file, file + size, bytes.begin());
-    Reader reader{bytes.data(), size, bytes.size(), {}, {}};
+    // The compiler writes one object for each of its solids and blocks,
+    // fewer than one an instruction word.
+    const size_t most_objects = 2 * (bytes.size() / 2) + 1024;
+    Reader reader{bytes.data(), size, bytes.size(), most_objects, {}, {}};
     reader.read();
     return std::move(reader.tree);
 }

@@ -3,8 +3,13 @@
 // build time: the page fetches nothing from elsewhere.
 export { Annotation, EditorSelection, EditorState } from '@codemirror/state';
 export {
-  EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutter, highlightSpecialChars, keymap,
-  lineNumbers,
+  EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutter, highlightSpecialChars, hoverTooltip,
+  keymap, lineNumbers,
 } from '@codemirror/view';
-export { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
+export { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
+export {
+  HighlightStyle, StreamLanguage, bracketMatching, indentUnit, syntaxHighlighting,
+} from '@codemirror/language';
+export { tags } from '@lezer/highlight';
+export { autocompletion } from '@codemirror/autocomplete';
 export { forEachDiagnostic, lintGutter, lintKeymap, setDiagnostics } from '@codemirror/lint';

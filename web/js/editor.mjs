@@ -1,10 +1,11 @@
 // The scene editor: CodeMirror, with line numbers, a gutter of findings
-// and their wavy underlines, the message of each under the pointer, and
-// each finding's fix as a button.
+// and their wavy underlines, the message of each under the pointer, each
+// finding's fix as a button, matching braces and parentheses shown, Tab to
+// indent, and the scene language (scene_language.mjs).
 import {
   Annotation, EditorSelection, EditorState, EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutter,
-  highlightSpecialChars, keymap, lineNumbers, defaultKeymap, history, historyKeymap, forEachDiagnostic, lintGutter,
-  lintKeymap, setDiagnostics,
+  highlightSpecialChars, keymap, lineNumbers, defaultKeymap, history, historyKeymap, indentWithTab, bracketMatching,
+  indentUnit, forEachDiagnostic, lintGutter, lintKeymap, setDiagnostics,
 } from './codemirror.mjs';
 
 // Marks the replacing of the whole text by the page (an example, a file,
@@ -23,20 +24,28 @@ const theme = EditorView.theme({
   '.cm-tooltip': { backgroundColor: 'var(--panel)', color: 'var(--text)', border: '1px solid #555' },
   '.cm-diagnostic': { fontFamily: 'var(--font)', whiteSpace: 'pre-wrap' },
   '.cm-diagnosticAction': { font: 'inherit', backgroundColor: '#335', border: '1px solid #558' },
+  '&.cm-focused .cm-matchingBracket': { backgroundColor: '#3a4a3a', outline: '1px solid #6a6' },
+  '&.cm-focused .cm-nonmatchingBracket': { backgroundColor: '#5a2a2a' },
+  '.cm-key-help': { padding: '0.2rem 0.5rem', fontFamily: 'var(--font)', maxWidth: '40rem' },
 }, { dark: true });
 
-// An editor in `parent`; onEdit(update) is called after each change the
-// user makes to the text. A change that would make the text longer than
-// `longest` characters is not made: onTooLong(length) is told instead.
-export function makeEditor(parent, onEdit, longest, onTooLong) {
+// An editor in `parent`, which knows the language by the extensions of
+// `language`; onEdit(update) is called after each change the user makes to
+// the text. A change that would make the text longer than `longest`
+// characters is not made: onTooLong(length) is told instead.
+export function makeEditor(parent, language, onEdit, longest, onTooLong) {
   const view = new EditorView({
     parent,
     state: EditorState.create({
       extensions: [
         lineNumbers(), highlightActiveLineGutter(), highlightSpecialChars(), history(), drawSelection(),
-        highlightActiveLine(), lintGutter(), theme,
+        highlightActiveLine(), lintGutter(), bracketMatching(), theme, language,
         EditorState.tabSize.of(4),
-        keymap.of([...defaultKeymap, ...historyKeymap, ...lintKeymap]),
+        // Blocks are indented two blanks a level, as mosdec writes them.
+        indentUnit.of('  '),
+        // Tab indents; Esc then Tab leaves the editor, as the editor has
+        // it, so that the keyboard is never held.
+        keymap.of([...defaultKeymap, ...historyKeymap, ...lintKeymap, indentWithTab]),
         EditorView.contentAttributes.of({ 'aria-label': 'Scene description', spellcheck: 'false' }),
         EditorState.transactionFilter.of((t) => {
           if (!t.docChanged || t.annotation(opening) || t.newDoc.length <= longest) return t;

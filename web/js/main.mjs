@@ -8,6 +8,7 @@ import { startWorkers, draw } from './drawing.mjs';
 import {
   makeEditor, setText, text, textLength, selectedText, showFindings, selectFinding, fixFinding, fixName, mapPosition,
 } from './editor.mjs';
+import { sceneLanguage } from './scene_language.mjs';
 import { makePicture, paint, paintSoon, pngBlob } from './picture.mjs';
 import { LONGEST_ADDRESS, sceneFromFragment, fragmentForScene } from './share.mjs';
 import { download, readDroppedFile } from './files.mjs';
@@ -488,7 +489,9 @@ async function start() {
   [page.compiler, page.viewer, page.pool] = await Promise.all([
     startCompiler(wasmModule), instantiate(wasmModule), startWorkers(wasmModule, workers, receiveRow),
   ]);
-  page.editor = makeEditor($('editor'), edited, LONGEST_DESCRIPTION, tooLong);
+  const [grammar, table] = await Promise.all(['editors/mossel.tmLanguage.json', 'editors/scene-language.json']
+    .map(async (name) => (await fetch(name)).json()));
+  page.editor = makeEditor($('editor'), sceneLanguage(grammar, table.keys), edited, LONGEST_DESCRIPTION, tooLong);
   page.picture = makePicture($('picture'), page.viewer);
   wireButtons();
   window.playground = {

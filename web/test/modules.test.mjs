@@ -1,13 +1,22 @@
 // The page's modules that need no browser, in node: the share link's
-// encoding and decoding, and the places of byte offsets in the editor's
-// text.
+// encoding and decoding, the places of byte offsets in the editor's text,
+// and the TextMate grammar's tokens as the page makes them.
 //
 //   node --test web/test/modules.test.mjs
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
 import { toBase64url, fromBase64url, sceneFromFragment, fragmentForScene } from '../js/share.mjs';
 import { positionAt, editorPositions } from '../js/position.mjs';
+import { compileGrammar, tokenizeLine, INITIAL } from '../js/textmate.mjs';
+import { lines_of, pictures_to_check, read_picture, trim_picture } from '../../editors/tests/pictures.mjs';
+
+const SOURCE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const GRAMMAR = path.join(SOURCE, 'editors/vscode/syntaxes/mossel.tmLanguage.json');
 
 const bytes = (...values) => Uint8Array.from(values);
 
@@ -106,5 +115,32 @@ test('byte offsets are the editor\'s positions of the text TextDecoder makes of 
     const total = new TextDecoder('utf-8', { ignoreBOM: true }).decode(values).replace(/\r\n/g, '\n').length;
     assert.deepEqual(editorPositions(values, offsets), [...expected.map(([, p]) => p)].reverse().concat([total]),
       `bytes ${Array.from(values, (b) => b.toString(16)).join(' ')}`);
+  }
+});
+
+test('the page tokenises every example and case as the pictures of their tokens say, by the TextMate grammar', () => {
+  const grammar = compileGrammar(JSON.parse(readFileSync(GRAMMAR, 'utf8')));
+  // The letter of each scope in the pictures (editors/tests/pictures.mjs).
+  const letters = {
+    'setting': 'S', 'object': 'O', 'unknown': 'U', 'numeric': 'N', 'second-point': 'P', 'not-a-number': 'Z',
+    'list': 'L', 'block': 'B', 'stray': 'X', 'comment-like': 'C', 'in-list': 'E',
+  };
+  const letterOf = (scopes) => {
+    const inner = scopes.filter((s) => !s.startsWith('meta.') && !s.startsWith('punctuation.definition.key')).at(-1);
+    return inner ? letters[inner.split('.').find((word) => letters[word])] ?? `?${inner}` : ' ';
+  };
+  for (const { scene, picture } of pictures_to_check(SOURCE)) {
+    let stack = INITIAL;
+    const lines = lines_of(readFileSync(scene, 'utf8'));
+    const pictures = lines.map((line) => {
+      const made = tokenizeLine(grammar, line, stack);
+      stack = made.stack;
+      const row = new Array(line.length).fill(' ');
+      for (const token of made.tokens) row.fill(letterOf(token.scopes), token.start, token.end);
+      let text = '';
+      for (let i = 0; i < line.length; i += line.codePointAt(i) > 0xffff ? 2 : 1) text += row[i];
+      return trim_picture(text);
+    });
+    assert.deepEqual(pictures, read_picture(picture).map((pair) => pair.picture), path.relative(SOURCE, scene));
   }
 });

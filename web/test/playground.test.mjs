@@ -565,3 +565,55 @@ test('long descriptions: one too long for a link offers its download; 100 MB ope
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('the editor knows the language: colours by the TextMate grammar, completion and hover text of the keys from '
+  + 'their table, matching braces, Tab to indent and Esc then Tab to leave', async () => {
+  const description = '"Camera Position" (0, 0, 3)\n"Material" 2 { "Sphere" 1 (0, 0, 0) } stray\n';
+  const page = await openPage('#scene=' + base64url(description));
+  const colourOf = (piece) => page.evaluate((p) => {
+    // The innermost: a finding's underline may hold the token.
+    const span = [...document.querySelectorAll('.cm-line span')].filter((s) => s.textContent === p).at(-1);
+    return span && getComputedStyle(span).color;
+  }, piece);
+  const colours = {};
+  for (const piece of ['"Camera Position"', '"Sphere"', '1', 'stray', '{']) colours[piece] = await colourOf(piece);
+  assert.deepEqual(colours, {
+    '"Camera Position"': 'rgb(85, 255, 255)', '"Sphere"': 'rgb(255, 255, 85)', 1: 'rgb(85, 255, 85)',
+    stray: 'rgb(255, 85, 85)', '{': 'rgb(170, 170, 170)',
+  });
+
+  // Completion of a key begun.
+  await page.focus(EDITOR);
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type('"Cam');
+  const options = page.locator('.cm-tooltip-autocomplete li');
+  await options.first().waitFor();
+  assert.ok((await options.allTextContents()).some((o) => o.startsWith('"Camera Position"')));
+  await options.filter({ hasText: '"Camera Position"' }).click();
+  await page.waitForFunction((t) => window.playground.text() === t, `${description}"Camera Position"`);
+
+  // The pointer over a key shows what it takes and does, from the table.
+  const table = JSON.parse(readFileSync(path.join(where.webDir, 'editors', 'scene-language.json'), 'utf8'));
+  const sphere = table.keys.find((k) => k.key === 'Sphere');
+  await page.locator('.cm-line span', { hasText: '"Sphere"' }).hover();
+  await page.locator('.cm-key-help').waitFor();
+  assert.equal(await page.locator('.cm-key-help').textContent(),
+    `"Sphere" takes ${sphere.takes}: ${sphere.meaning}.`);
+
+  // The brace that matches the one at the cursor.
+  await page.locator('.cm-line span', { hasText: '{' }).click();
+  await page.keyboard.press('Home');
+  await page.keyboard.press('End');
+  for (let i = 0; i < '} stray'.length; i++) await page.keyboard.press('ArrowLeft');
+  assert.deepEqual(await page.locator('.cm-matchingBracket').allTextContents(), ['{', '}']);
+
+  // Tab indents the line; Esc then Tab leaves the editor.
+  await page.keyboard.press('Home');
+  await page.keyboard.press('Tab');
+  assert.ok((await editorText(page)).includes('\n  "Material" 2'));
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.closest('.cm-editor')), null);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

@@ -43,6 +43,9 @@ struct OutlineEntry {
 
 // No limit on the findings kept.
 inline constexpr size_t ALL_FINDINGS = SIZE_MAX;
+// The findings a file tells unless told otherwise, as compilers stop
+// telling after so many errors.
+inline constexpr size_t DEFAULT_FINDINGS = 100;
 
 struct SceneCheck {
     // What mossel ends with when it compiles the description: MOSSEL_STATUS_COMPILED,

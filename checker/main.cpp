@@ -34,9 +34,6 @@ constexpr int MOSCHECK_STATUS_CLEAN = 0;
 constexpr int MOSCHECK_STATUS_ERRORS = 1;
 constexpr int MOSCHECK_STATUS_UNREADABLE = 2;
 
-// As compilers stop telling after so many errors, unless told otherwise.
-constexpr size_t DEFAULT_MAX_FINDINGS = 100;
-
 const char USAGE[] = "Usage: moscheck [OPTION]... FILE...\n       moscheck --lsp\n";
 
 const char HELP[] =
@@ -65,7 +62,7 @@ enum class Format { text, gcc, json };
 struct Options {
     Format format = Format::text;
     bool fix = false;
-    size_t max_findings = DEFAULT_MAX_FINDINGS;
+    size_t max_findings = DEFAULT_FINDINGS;
 };
 
 // What one file gives: its findings told, or why it could not be checked.

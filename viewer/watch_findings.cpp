@@ -4,18 +4,11 @@
 #include "compiler/compile_stack.h"
 #include "platform/escaped_text.h"
 
-namespace {
-
-// As moscheck tells them by default.
-constexpr size_t MAX_FINDINGS = 100;
-
-}  // namespace
-
 WatchFindings watch_findings(const char* path, const std::vector<uint8_t>& description) {
     WatchFindings found;
     SceneCheck check{};
     // The check recurses as deep as the compile.
-    auto run = [&] { check = check_scene(description.data(), description.size(), MAX_FINDINGS); };
+    auto run = [&] { check = check_scene(description.data(), description.size(), DEFAULT_FINDINGS); };
     if (run_on_compile_stack(run) != 0 || check.diagnostics.empty()) return found;
     std::string name = escaped_text(path);
     const Diagnostic* first = &check.diagnostics.front();

@@ -17,19 +17,11 @@
 #include "compiler/output.h"
 #include "compiler/compile_scene.h"
 #include "platform/descriptor_io.h"
+#include "platform/same_file.h"
 
 static int report(int error, int status) {
     std::printf("Error: %s", std::strerror(error));
     return status;
-}
-
-// Two names for one regular file (or one name twice): writing the compiled
-// file would empty the description before it is read. A device named twice
-// (/dev/null) loses nothing.
-static bool names_the_input(FILE* input, const char* output_name) {
-    struct stat in_st, out_st;
-    return fstat(fileno(input), &in_st) == 0 && S_ISREG(in_st.st_mode) && stat(output_name, &out_st) == 0 &&
-           in_st.st_dev == out_st.st_dev && in_st.st_ino == out_st.st_ino;
 }
 
 int load_input(InputStream& in, FILE* input) {
@@ -70,7 +62,8 @@ int run_mossel(int argc, char** argv) {
     }
     FILE* input = std::fopen(argv[1], "rb");
     if (!input) return report(errno, MOSSEL_STATUS_INPUT);
-    if (names_the_input(input, argv[2])) {
+    // Writing the compiled file would empty the description before it is read.
+    if (output_is_input(argv[2], argv[1], DashName::FILE_NAME)) {
         std::printf("Error: the compiled scene file would overwrite the scene description");
         return MOSSEL_STATUS_OUTPUT;
     }

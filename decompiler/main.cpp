@@ -5,7 +5,6 @@
 #include <cstring>
 #include <getopt.h>
 #include <string>
-#include <sys/stat.h>
 
 #include "compiler/driver.h"
 #include "compiler/input.h"
@@ -15,6 +14,7 @@
 #include "platform/display/atomic_file.h"
 #include "platform/dos_file.h"
 #include "platform/escaped_text.h"
+#include "platform/same_file.h"
 #include "viewer/loaded_scene.h"
 #include "viewer/program_check.h"
 
@@ -39,7 +39,7 @@ constexpr const char* HELP =
     "5 access denied or a folder; 8 out of memory, or a pipe past 64 MiB; 11 the viewer\n"
     "refuses the file (a description is written all the same); 13 no description gives\n"
     "the file exactly (the nearest is written); 29 the description could not be written,\n"
-    "or OUT.scene is the compiled file itself.\n";
+    "or the output is the compiled file itself.\n";
 
 int usage_error(const char* message, const char* detail, int status = MOSDEC_STATUS_USAGE) {
     if (message) std::fprintf(stderr, "mosdec: %s%s\n", message, detail ? escaped_text(detail).c_str() : "");
@@ -70,14 +70,6 @@ int read_file(const char* path, InputStream* in) {
     return error == EFBIG || error == ENOMEM ? MOSDEC_STATUS_OUT_OF_MEMORY : DOS_ACCESS_DENIED;
 }
 
-// Writing the description there would replace the compiled file, whatever
-// name reaches it, and with it bytes that no description may give back.
-bool is_the_input(const char* out_path, const char* path) {
-    struct stat in, out;
-    return stat(path, &in) == 0 && S_ISREG(in.st_mode) && stat(out_path, &out) == 0 && in.st_dev == out.st_dev &&
-           in.st_ino == out.st_ino;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -103,8 +95,11 @@ int main(int argc, char** argv) {
     const std::string name = escaped_text(path);
     InputStream in;
     if (int status = read_file(path, &in)) return status;
-    if (out_path && is_the_input(out_path, path)) {
-        std::fprintf(stderr, "mosdec: %s would overwrite the compiled file\n", escaped_text(out_path).c_str());
+    // Writing the description there would replace the compiled file, and
+    // with it bytes that no description may give back.
+    if (output_is_input(out_path ? out_path : "-", path, DashName::STANDARD_OUTPUT)) {
+        std::fprintf(stderr, "mosdec: %s would overwrite the compiled file\n",
+                     out_path ? escaped_text(out_path).c_str() : "standard output");
         return MOSDEC_STATUS_WRITE_FAULT;
     }
     const std::vector<uint8_t>& bytes = in.bytes;

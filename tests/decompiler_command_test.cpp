@@ -85,6 +85,14 @@ TEST_F(Mosdec, NotExactMalformedAndUnwritable) {
     EXPECT_EQ(run.status, 29);
     EXPECT_EQ(run.err, "mosdec: " + (scratch / "link.scene") + " would overwrite the compiled file\n");
     EXPECT_EQ(read_file(sphere), read_file(file("t.mos", sphere_scene())));
+    // Nor standard output sent there, named "-" or by default.
+    for (const std::string& out : {std::string(" -"), std::string()}) {
+        run = run_program("/bin/sh", {"-c", shell_program(MOSDEC) + " " + sphere + out + " >> " + sphere});
+        EXPECT_EQ(run.status, 29) << out;
+        EXPECT_EQ(run.err, "mosdec: " + std::string(out.empty() ? "standard output" : "-") +
+                               " would overwrite the compiled file\n");
+        EXPECT_EQ(read_file(sphere), read_file(file("t.mos", sphere_scene())));
+    }
 
     run = run_program(MOSDEC, {sphere, "/dev/full"});
     EXPECT_EQ(run.status, 29);

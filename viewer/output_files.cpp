@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/descriptor_io.h"
+#include "platform/same_file.h"
 #include "viewer/startup.h"
 
 namespace {
@@ -35,14 +36,6 @@ bool goes_to_terminal(const char* path) {
     return terminal;
 }
 
-// The same test mossel makes: writing the output would replace the scene
-// file, whatever name reaches it.
-bool is_the_scene(const char* path, const char* scene_path) {
-    struct stat scene, out;
-    return stat(scene_path, &scene) == 0 && S_ISREG(scene.st_mode) && identity_of(path, &out) &&
-           scene.st_dev == out.st_dev && scene.st_ino == out.st_ino;
-}
-
 std::string named(const OutputFile& output) { return std::string(output.option) + " " + output.path; }
 
 }  // namespace
@@ -59,7 +52,7 @@ OutputProblem output_problem(const OutputFile* outputs, int count, const char* s
             return {MOSVIEW_STATUS_USAGE,
                     named(outputs[i]) + ": not written to a terminal; send it to a file or a pipe instead"};
     for (int i = 0; i < count; ++i)
-        if (outputs[i].path && is_the_scene(outputs[i].path, scene_path))
+        if (outputs[i].path && output_is_input(outputs[i].path, scene_path, DashName::STANDARD_OUTPUT))
             return {MOSVIEW_STATUS_WRITE_FAULT, named(outputs[i]) + " would overwrite the scene file"};
     return {};
 }

@@ -41,8 +41,3 @@ endif()
 set(CMAKE_C_FLAGS_INIT "-fexceptions")
 set(CMAKE_CXX_FLAGS_INIT "-fexceptions -include ${CMAKE_CURRENT_LIST_DIR}/wasm_compat.h")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions")
-# A build folder set up when every program linked with the node flags keeps
-# them in its cache, where they would reach the page's module too.
-if(CMAKE_EXE_LINKER_FLAGS MATCHES "NODERAWFS")
-  set(CMAKE_EXE_LINKER_FLAGS "-fexceptions" CACHE STRING "Flags used by the linker" FORCE)
-endif()

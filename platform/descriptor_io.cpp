@@ -18,13 +18,13 @@ namespace {
 // As many links as the system itself follows before it gives ELOOP.
 constexpr int MAX_LINKS = 40;
 
+}  // namespace
+
 std::string folder_of(const std::string& name) {
     size_t slash = name.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : name.substr(0, slash);
 }
-
-}  // namespace
 
 int write_all(int fd, const void* bytes, size_t count) {
     const auto* at = static_cast<const char*>(bytes);

@@ -20,6 +20,10 @@ int write_all(int fd, const void* bytes, size_t count);
 // when memory ran out; or the errno of a failed read.
 int read_limited(int fd, size_t limit, std::vector<uint8_t>* bytes);
 
+// The folder that holds the file `name`: "." for a name without a slash,
+// "/" for one right under the root.
+std::string folder_of(const std::string& name);
+
 // Whether the symbolic link `link` is one of those in /proc/*/fd (where
 // /dev/stdout and /dev/fd/N lead): they stand for open descriptors, not
 // for names, so what they show is no place to put a new file.

@@ -54,12 +54,6 @@ bool open_direct(AtomicFile* file, const char* path, std::string* error) {
     return open_stream(file, open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666), error);
 }
 
-std::string folder_of(const std::string& name) {
-    size_t slash = name.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : name.substr(0, slash);
-}
-
 // The temporary file of the output being written, for the signal handlers:
 // its name, and whether it is there to remove. While it is being made the
 // making thread holds the signals back, and a handler on another thread

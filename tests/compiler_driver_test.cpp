@@ -1,6 +1,7 @@
 // The mossel program as a user meets it: arguments, files, messages, statuses.
 #include <gtest/gtest.h>
 
+#include "compiler_test_support.h"
 #include "fault_support.h"
 #include "scratch_folder.h"
 
@@ -116,14 +117,6 @@ protected:
 
 const std::string SCENE =
     "\"Camera Position\" (0, 0, 3) \"Background\" 1 \"Material\" 2 { \"Sphere\" 1 (0, 0, 0) }";
-
-std::string nested(int levels) {
-    std::string text;
-    for (int i = 0; i < levels; ++i) text += "\"Union\" { \"Sphere\" 1 0\n";
-    text += "\"Cube\" 1 0";
-    for (int i = 0; i < levels; ++i) text += "}";
-    return text;
-}
 
 }  // namespace
 
@@ -246,7 +239,7 @@ TEST_F(Mossel, NestingDepth) {
         {50000, 1, "Stack Overflow!\r\n"},
     };
     for (const Case& c : cases) {
-        write_file(file("in.mos"), nested(c.levels));
+        write_file(file("in.mos"), nested_unions(c.levels));
         Outcome r = run({file("in.mos"), file("out.bin")});
         EXPECT_EQ(r.status, c.status) << c.levels;
         EXPECT_EQ(r.out, "");

@@ -12,6 +12,7 @@
 #include "compiler/compile_stack.h"
 #include "compiler/driver.h"
 #include "compiler/output.h"
+#include "compiler_test_support.h"
 #include "fault_support.h"
 #include "scratch_folder.h"
 
@@ -71,14 +72,6 @@ TEST_F(CompilerFaults, NoHandleForTheCompiledFile) {
 #endif
 
 #ifndef __SANITIZE_ADDRESS__  // the sanitizers reserve more address space than any limit allows
-std::string nested(int levels) {
-    std::string text;
-    for (int i = 0; i < levels; ++i) text += "\"Union\" { \"Sphere\" 1 0\n";
-    text += "\"Cube\" 1 0";
-    for (int i = 0; i < levels; ++i) text += "}";
-    return text;
-}
-
 TEST_F(CompilerFaults, AnAddressSpaceLimitGetsASmallerStackAndTheSameNestingLimit) {
     // About 49 MB (ulimit -v 50000): no room for the whole compiling
     // stack, room for a smaller one that still holds the deepest nesting.
@@ -88,8 +81,8 @@ TEST_F(CompilerFaults, AnAddressSpaceLimitGetsASmallerStackAndTheSameNestingLimi
         std::string err;
     } cases[] = {
         {SCENE, 0, ""},
-        {nested(9999), 0, ""},
-        {nested(10000), 1, "Stack Overflow!\r\n"},
+        {nested_unions(9999), 0, ""},
+        {nested_unions(10000), 1, "Stack Overflow!\r\n"},
     };
     std::string out = (dir / "out.bin").string();
     for (const Case& c : cases) {

@@ -81,11 +81,11 @@ for s:entry in json_decode(join(readfile($MOS_KEYS), "\n")).keys
   call add(s:keys[s:entry.kind], s:entry.key)
 endfor
 call s:Check(len(s:keys.setting) > 0 && len(s:keys.object) > 0, 'no keys from the key table')
+let s:all = s:keys.setting + s:keys.object
 enew!
 setfiletype mossel
 for [s:kind, s:group] in [['setting', 'mosselSettingKey'], ['object', 'mosselObjectKey']]
   for s:key in s:keys[s:kind]
-    let s:all = s:keys.setting + s:keys.object
     call setline(1, '"' . s:key . '"')
     call s:Check(s:Picture(1) ==# repeat(s:letters[s:group], strchars(s:key) + 2), '"' . s:key . '" is not a ' . s:kind . ' key')
     for s:other in [s:key . ' ', ' ' . s:key, tolower(s:key), toupper(s:key), s:key . 's']

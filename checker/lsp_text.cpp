@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "checker/utf8.h"
+#include "platform/utf8.h"
 
 namespace {
 

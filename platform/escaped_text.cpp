@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/utf8.h"
+
 namespace {
 
 void append_hex(std::string& out, uint8_t b) {
@@ -12,21 +14,12 @@ void append_hex(std::string& out, uint8_t b) {
 }
 
 // The length of the well-formed UTF-8 sequence of a character from U+00A0 up
-// that starts `text`, or 0: overlong forms, surrogates, code points past
-// U+10FFFF and the C1 controls (U+0080-U+009F) are not shown as characters.
+// that starts `text`, or 0: the C1 controls (U+0080-U+009F) are controls,
+// not characters to show.
 size_t shown_character_length(std::string_view text) {
-    auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-    uint8_t lead = byte(0);
-    size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (length == 0 || text.size() < length) return 0;
-    uint32_t code = lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        code = code << 6 | (byte(i) & 0x3F);
-    }
-    constexpr uint32_t least[] = {0, 0, 0xA0, 0x800, 0x10000};
-    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
+    size_t length = utf8_sequence_length(text, 0);
+    bool c1 = length == 2 && static_cast<uint8_t>(text[0]) == 0xC2 && static_cast<uint8_t>(text[1]) < 0xA0;
+    return c1 ? 0 : length;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Well-formed UTF-8, byte by byte: for texts that must reach JSON and
-// editors as characters.
+// Well-formed UTF-8, byte by byte: for texts that must reach JSON, editors
+// or a terminal as characters.
 #pragma once
 
 #include <cstddef>

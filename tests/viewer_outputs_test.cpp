@@ -119,8 +119,9 @@ TEST_F(OutputsTest, PicturesAreNotWrittenToATerminal) {
         for (const char* name : {"-", "/dev/stdout"}) {
             ProgramRun run = run_on_terminal({option, name, scene});
             EXPECT_EQ(run.status, 1) << option << " " << name;
-            EXPECT_EQ(first_line(run.err), "mosview: " + std::string(option) + " " + name +
-                                               ": not written to a terminal; send it to a file or a pipe instead");
+            // One line, as gzip refuses.
+            EXPECT_EQ(run.err, "mosview: " + std::string(option) + " " + name +
+                                   ": not written to a terminal; send it to a file or a pipe instead\n");
             EXPECT_EQ(run.out, "") << option << " " << name;
         }
     }

@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
     if (watch) return usage_error("--watch shows the picture on a display, not with --png, --gif or --dump-cells", nullptr);
     const OutputFile outputs[] = {{"--dump-cells", files.dump_path}, {"--png", files.png_path}, {"--gif", files.gif_path}};
     OutputProblem problem = output_problem(outputs, 3, path);
-    if (problem.status == MOSVIEW_STATUS_USAGE) return usage_error(problem.message, nullptr);
+    if (problem.with_usage) return usage_error(problem.message, nullptr);
     if (problem.status != 0) {
         say(problem.message);
         return problem.status;

@@ -45,7 +45,7 @@ OutputProblem output_problem(const OutputFile* outputs, int count, const char* s
         if (!outputs[i].path) continue;
         for (int j = i + 1; j < count; ++j)
             if (outputs[j].path && one_file(outputs[i].path, outputs[j].path))
-                return {MOSVIEW_STATUS_USAGE, named(outputs[i]) + " and " + named(outputs[j]) + " name one file"};
+                return {MOSVIEW_STATUS_USAGE, named(outputs[i]) + " and " + named(outputs[j]) + " name one file", true};
     }
     for (int i = 0; i < count; ++i)
         if (outputs[i].path && goes_to_terminal(outputs[i].path))

@@ -89,7 +89,10 @@ void search_simple(const Goal& goal, CameraAim::Kind kind, Candidate* best) {
     for (int decimals = 0; decimals < 4; ++decimals) {
         const double scale = std::pow(10.0, decimals);
         const int64_t steps = static_cast<int64_t>(reach[decimals] * scale);
-        for (int64_t n = -steps; n <= steps; ++n) {
+        // Outward from 0, so that of settings as simple the smallest comes
+        // first: (0.3, 0.2, -1) rather than (0.6, 0.4, -2).
+        for (int64_t k = 0; k <= 2 * steps; ++k) {
+            const int64_t n = k % 2 ? (k + 1) / 2 : -(k / 2);
             const double r = double(n) / scale;
             const double t = (r - double(component(origin, axis))) / da;
             if (!(t > 0)) continue;
@@ -109,7 +112,8 @@ void search_simple(const Goal& goal, CameraAim::Kind kind, Candidate* best) {
                     // Off the line by more than the direction's roundings
                     // and the floats' allow, no number of these decimals gives it.
                     const double x = double(component(origin, i)) + t * di;
-                    const double m = std::nearbyint(x * scale);
+                    // A zero is written 0, not -0, where its sign changes nothing.
+                    const double m = std::nearbyint(x * scale) + 0.0;
                     const double slack = 0x1p-20 * t + 0x1p-22 * (std::fabs(x) + std::fabs(r * di / da));
                     on_grid = std::fabs(m) < 0x1p53 && std::fabs(x * scale - m) <= slack * scale;
                     c = nearest_float(m / scale);
@@ -246,11 +250,14 @@ bool degenerate_aim(const Goal& goal, CameraAim* out) {
     }
     Vec3 value{0, 0, 0};
     if (!(std::isnan(d.x) && std::isnan(d.y) && std::isnan(d.z))) {
-        // Components big enough that the length overflows: infinities where
-        // NaN is wanted, the largest numbers of two digits' room elsewhere.
+        // A length that overflows: infinities where NaN is wanted, which
+        // make it infinite by themselves, and zeros of the direction's signs
+        // elsewhere; with no NaN, three numbers of two digits' room, whose
+        // squares overflow together.
+        const bool infinite = std::isnan(d.x) || std::isnan(d.y) || std::isnan(d.z);
         for (int i = 0; i < 3; ++i) {
             float c = component(d, i);
-            component(value, i) = std::isnan(c) ? HUGE_VALF : std::copysign(2e38f, c);
+            component(value, i) = std::isnan(c) ? HUGE_VALF : std::copysign(infinite ? 0.0f : 2e38f, c);
         }
     }
     if (!goal.gives(CameraAim::direction, value)) return false;

@@ -201,29 +201,45 @@ struct Reader {
     // OP_END, or where the program stops being one: what is open is closed,
     // and of the objects left the last is the scene's, as the viewer takes
     // the top of its value stack.
+    // Each is one difference however many blocks or objects it takes in:
+    // said once, of the first of them.
     void finish() {
+        Entry outermost{};
+        size_t unclosed = 0;
         for (size_t j = stack.size(); j > 0; --j) {
             if (stack[j - 1].kind == Entry::object) continue;
-            const Entry& e = stack[j - 1];
-            if (!e.reopened && j < stack.size())
-                note(e.offset, printed("%s at %zu is never closed; the description closes it at the end",
-                                       opener_name(e), e.offset));
+            if (!stack[j - 1].reopened && j < stack.size()) {
+                outermost = stack[j - 1];
+                ++unclosed;
+            }
             close(j - 1, 0, nullptr);
         }
-        for (size_t i = 0; i + 1 < stack.size(); ++i) {
-            size_t start = tree.objects[static_cast<size_t>(stack[i].index)].offset;
-            note(start, printed("the object at %zu stays on the value stack below the one the program ends with, "
-                                "and is not drawn; the description leaves it out",
-                                start));
+        if (unclosed == 1)
+            note(outermost.offset, printed("%s at %zu is never closed; the description closes it at the end",
+                                           opener_name(outermost), outermost.offset));
+        else if (unclosed > 1)
+            note(outermost.offset, printed("%s at %zu and %zu more blocks opened after it are never closed; the "
+                                           "description closes them at the end",
+                                           opener_name(outermost), outermost.offset, unclosed - 1));
+        if (stack.size() > 1) {
+            size_t start = tree.objects[static_cast<size_t>(stack[0].index)].offset;
+            if (stack.size() == 2)
+                note(start, printed("the object at %zu stays on the value stack below the one the program ends "
+                                    "with, and is not drawn; the description leaves it out",
+                                    start));
+            else
+                note(start, printed("the object at %zu and %zu more after it stay on the value stack below the one "
+                                    "the program ends with, and are not drawn; the description leaves them out",
+                                    start, stack.size() - 2));
         }
         if (!stack.empty()) tree.root = stack.back().index;
     }
 
     void read() {
         if (size < HEADER_SIZE)
-            note(size, printed("the file ends after %zu bytes, inside its %zu-byte header; past it the viewer reads "
+            note(size, printed("the file ends after %zu byte%s, inside its %zu-byte header; past it the viewer reads "
                                "zero bytes, and the description gives what it reads",
-                               size, HEADER_SIZE));
+                               size, size == 1 ? "" : "s", HEADER_SIZE));
         bool cut_noted = size < HEADER_SIZE;
         for (size_t at = HEADER_SIZE;;) {
             const Instruction in = decode_instruction(bytes, padded_size, at);
@@ -246,9 +262,10 @@ struct Reader {
             const uint16_t word = in.word;
             if (word == OP_END) {
                 if (at + 2 < size)
-                    note(at + 2, printed("%zu bytes after OP_END at %zu, where the compiler writes nothing; the "
-                                         "description leaves them out",
-                                         size - at - 2, at));
+                    note(at + 2, printed("%zu %s after OP_END at %zu, where the compiler writes nothing; the "
+                                         "description leaves %s out",
+                                         size - at - 2, at + 3 == size ? "byte" : "bytes", at,
+                                         at + 3 == size ? "it" : "them"));
                 break;
             }
             switch (word) {

@@ -380,21 +380,27 @@ std::vector<std::string> lsp_handle(LspServer* s, const std::string& body) {
     json message = json::parse(well_formed_utf8(body), nullptr, false);
     if (message.is_discarded()) return {lsp_error(LSP_PARSE_ERROR, "the frame is not JSON")};
     if (!message.is_object()) return {lsp_error(LSP_INVALID_REQUEST, "a message is a JSON object")};
+    // The message's parts are looked at where they are, never copied before
+    // their type is known: a copy recurses as deep as the value nests, and a
+    // frame can nest millions deep.
     json id = nullptr;
     bool request = message.contains("id");
     if (request) {
-        id = message["id"];
-        if (!id.is_number_integer() && !id.is_string()) return {lsp_error(LSP_INVALID_REQUEST, "an id is a number or a text")};
+        const json& given = message["id"];
+        if (!given.is_number_integer() && !given.is_string())
+            return {lsp_error(LSP_INVALID_REQUEST, "an id is a number or a text")};
+        id = given;
     }
     if (!message.contains("method")) {
         // A response to the server, which asks nothing: nothing to do.
         if (message.contains("result") || message.contains("error")) return {};
         return {dump(error_response(id, LSP_INVALID_REQUEST, "a request has a method"))};
     }
-    if (!message["method"].is_string() || message.value("jsonrpc", json()) != "2.0")
+    if (!message["method"].is_string() || !message.contains("jsonrpc") || message["jsonrpc"] != "2.0")
         return {dump(error_response(id, LSP_INVALID_REQUEST, "not a JSON-RPC 2.0 request"))};
     const std::string method = message["method"].get<std::string>();
-    const json params = message.value("params", json::object());
+    static const json no_params = json::object();
+    const json& params = message.contains("params") ? message["params"] : no_params;
     std::vector<json> out;
     try {
         out = request ? on_request(s, method, id, params) : on_notification(s, method, params);

@@ -150,6 +150,31 @@ TEST(LanguageServer, BadInputGetsTheProtocolsWords) {
     EXPECT_EQ(s.answer(request(9, "shutdown"))["result"], nullptr);
 }
 
+TEST(LanguageServer, ValuesNestedMillionsDeep) {
+    // The reader takes any depth; nothing of a message may recurse through
+    // it (a copy does), or the server's stack ends it.
+    Session s;
+    const size_t depth = 1000000;
+    const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+    struct Deep {
+        std::string body;
+        int code;
+    };
+    const std::vector<Deep> cases = {
+        {R"({"jsonrpc": "2.0", "method": "x", "id": )" + deep + "}", LSP_INVALID_REQUEST},
+        {R"({"jsonrpc": )" + deep + R"(, "id": 7, "method": "shutdown"})", LSP_INVALID_REQUEST},
+        {R"({"jsonrpc": "2.0", "id": 7, "method": "textDocument/hover", "params": )" + deep + "}", LSP_INVALID_PARAMS},
+        {R"({"jsonrpc": "2.0", "id": 7, "method": "textDocument/hover", "params": {"textDocument": )" + deep + "}}",
+         LSP_INVALID_PARAMS},
+    };
+    for (const Deep& d : cases) {
+        std::vector<json> out = s.send_text(d.body);
+        ASSERT_EQ(out.size(), 1u) << d.body.substr(0, 80);
+        EXPECT_EQ(error_code(out[0]), d.code) << d.body.substr(0, 80);
+    }
+    EXPECT_EQ(s.answer(request(9, "shutdown"))["result"], nullptr);
+}
+
 TEST(LanguageServer, DiagnosticsWhereTheEditorCountsThem) {
     Session s;
     // A character past U+FFFF counts two UTF-16 units; an é one; CR LF and a

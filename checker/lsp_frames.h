@@ -4,7 +4,9 @@
 // bytes as they come, split anywhere, and keeps no more than a frame's
 // header and the body read so far: a body longer than MAX_FRAME_BYTES is
 // passed over unread, and a length that promises more than comes costs
-// only what does come.
+// only what does come. No JSON text holds a Content-Length line (a name
+// outside a string, a line end inside one), so where one stands inside a
+// body the length lied, and the next frame starts there.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +23,8 @@ struct FrameEvent {
     enum Kind {
         message,    // `body` is the whole body of a frame
         too_long,   // a frame of `length` bytes (SIZE_MAX: more than a size holds), passed over
-        bad_header  // a header without a Content-Length that is a number, or one too long: dropped
+        bad_header, // a header without a Content-Length that is a number, or one too long: dropped
+        cut_short   // a frame of `length` bytes whose body the next frame's header cut short: dropped
     } kind;
     std::string body;
     size_t length = 0;
@@ -31,8 +34,9 @@ struct FrameReader {
     std::string header;   // read so far, before its empty line
     bool in_body = false;
     size_t length = 0;    // of the body being read
-    std::string body;
+    std::string body;     // read so far; while skipping, the last bytes passed over
     size_t skipping = 0;  // bytes of a body too long, still to pass over
+    bool in_junk = false; // a header too long was told, and no frame has begun since
 };
 
 // Takes the next bytes of the stream; appends what they complete.

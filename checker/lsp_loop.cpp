@@ -24,6 +24,9 @@ std::string refusal(const FrameEvent& e) {
         return lsp_error(LSP_INVALID_REQUEST, "a frame of " + (e.length == SIZE_MAX ? "more" : std::to_string(e.length)) +
                                                   " bytes is longer than the " + std::to_string(MAX_FRAME_BYTES >> 20) +
                                                   " MiB the server takes");
+    if (e.kind == FrameEvent::cut_short)
+        return lsp_error(LSP_PARSE_ERROR, "a frame's Content-Length promised " + std::to_string(e.length) +
+                                              " bytes, and the next frame's header came before them");
     return lsp_error(LSP_PARSE_ERROR, "a frame header without a Content-Length");
 }
 

@@ -1,6 +1,7 @@
 // moscheck --lsp as an editor starts it: frames through pipes, written a
-// byte at a time, bad frames among them; a frame that promises hundreds of
-// megabytes leaves its memory bounded; and the exit status after exit.
+// byte at a time, bad frames (one whose length lies long) among them; a
+// frame that promises hundreds of megabytes leaves its memory bounded; and
+// the exit status after exit.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -125,6 +126,8 @@ TEST(LanguageServerProcess, FramesAByteAtATime) {
                                                      {{"textDocument", {{"uri", "file:///a.scene"}, {"version", 1},
                                                                         {"text", "\"Sphear\" 1 (0, 0, -3)"}}}})) +
                           "Content-Length: 9\r\n\r\n{not json" +
+                          // A length that lies long: the next header ends it.
+                          "Content-Length: 900\r\n\r\n{\"jsonrpc\": \"2.0\", \"id\": 9" +
                           Server::frame(request(2, "textDocument/definition", {{"textDocument", {{"uri", "file:///a.scene"}}}})) +
                           Server::frame(request(3, "shutdown")) + Server::frame(notification("exit"));
     ASSERT_TRUE(server.write_bytes(session, 1));
@@ -132,6 +135,7 @@ TEST(LanguageServerProcess, FramesAByteAtATime) {
     json published = server.next();
     EXPECT_EQ(published["method"], "textDocument/publishDiagnostics");
     EXPECT_EQ(published["params"]["diagnostics"][0]["code"], "unknown-key");
+    EXPECT_EQ(server.next()["error"]["code"], -32700);
     EXPECT_EQ(server.next()["error"]["code"], -32700);
     EXPECT_EQ(server.next()["error"]["code"], -32601);
     EXPECT_EQ(server.next()["result"], nullptr);

@@ -380,3 +380,47 @@ TEST(LanguageServerFrames, WhatCannotBeTakenIsPassedOver) {
     EXPECT_EQ(events[0].body, "{\"js");
     EXPECT_EQ(events[1].body, "{}");
 }
+
+// The events of a stream fed in three pieces, cut at `split` and `second`.
+std::vector<FrameEvent> events_of(const std::string& stream, size_t split, size_t second) {
+    FrameReader reader;
+    std::vector<FrameEvent> events;
+    frame_feed(&reader, stream.data(), split, &events);
+    frame_feed(&reader, stream.data() + split, second - split, &events);
+    frame_feed(&reader, stream.data() + second, stream.size() - second, &events);
+    return events;
+}
+
+TEST(LanguageServerFrames, ALengthThatLiesLongEndsAtTheNextHeader) {
+    // No JSON holds a Content-Length line: where one comes inside a body
+    // (or inside one passed over as too long), the next frame starts.
+    struct Stream {
+        std::string bytes;
+        std::vector<FrameEvent::Kind> kinds;
+        std::string last_body;
+    };
+    const std::vector<Stream> streams = {
+        {"Content-Length: 500\r\n\r\n{\"jsonrpc\": \"2.0\"" + frame_of("{\"id\": 1}"),
+         {FrameEvent::cut_short, FrameEvent::message}, "{\"id\": 1}"},
+        {"Content-Length: 500\r\n\r\n{\"x\": \"Content-Length: 3\"}" + frame_of("[1]"),
+         {FrameEvent::cut_short, FrameEvent::message}, "[1]"},
+        {"Content-Length: 999999999999\r\n\r\n" + std::string(300, 'x') + frame_of("[2]"),
+         {FrameEvent::too_long, FrameEvent::message}, "[2]"},
+        // Line ends between frames are nothing.
+        {"\r\n\n" + frame_of("[3]") + "\r\n\r\n" + frame_of("[4]"), {FrameEvent::message, FrameEvent::message}, "[4]"},
+        // A run of bytes that are no frame is told once, and the frame after it taken.
+        {std::string(3 * MAX_HEADER_BYTES, 'h') + "\n\nabc\n\n" + std::string(MAX_HEADER_BYTES, 'h') + frame_of("[5]"),
+         {FrameEvent::bad_header, FrameEvent::message}, "[5]"},
+    };
+    for (const Stream& s : streams) {
+        for (size_t split = 0; split <= s.bytes.size(); split += 1 + split / 64) {
+            for (size_t second = split; second <= s.bytes.size(); second += 1 + s.bytes.size() / 16) {
+                std::vector<FrameEvent> events = events_of(s.bytes, split, second);
+                std::vector<FrameEvent::Kind> kinds;
+                for (const FrameEvent& e : events) kinds.push_back(e.kind);
+                ASSERT_EQ(kinds, s.kinds) << s.bytes.substr(0, 60) << " cut at " << split << ", " << second;
+                EXPECT_EQ(events.back().body, s.last_body) << s.bytes.substr(0, 60) << " cut at " << split << ", " << second;
+            }
+        }
+    }
+}

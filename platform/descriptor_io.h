@@ -1,5 +1,7 @@
 // What every program does with a file descriptor: write all of a buffer,
-// and read what is left of a file no further than a limit.
+// and read what is left of a file no further than a limit; and where a
+// file's name leads: its folder, its symbolic links, one of the process's
+// own descriptors.
 #pragma once
 
 #include <cstddef>

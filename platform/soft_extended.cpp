@@ -15,10 +15,10 @@ Uint128 shift_right_jam(Uint128 x, uint32_t shift) {
     return static_cast<Uint128>(x != 0);
 }
 
-// For x != 0.
-int count_leading_zeros(Uint128 x) {
+// std::countl_zero of the two words, which it does not take as one.
+int countl_zero_128(Uint128 x) {
     const uint64_t high = static_cast<uint64_t>(x >> 64);
-    return high != 0 ? __builtin_clzll(high) : 64 + __builtin_clzll(static_cast<uint64_t>(x));
+    return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<uint64_t>(x));
 }
 
 SoftExtended quieted(SoftExtended x) { return make(x.sign_exponent, x.significand | QUIET_BIT); }
@@ -26,7 +26,8 @@ SoftExtended quieted(SoftExtended x) { return make(x.sign_exponent, x.significan
 bool is_signalling(SoftExtended x) { return (x.significand & QUIET_BIT) == 0; }
 
 // One NaN among the operands, or two: a quiet NaN wins over a signalling
-// one, else the larger significand; the value comes out quiet.
+// one, then the larger significand, then the positive one; the value comes
+// out quiet.
 SoftExtended propagate_nan(SoftExtended a, SoftExtended b) {
     const bool a_nan = is_nan(a), b_nan = is_nan(b);
     if (a_nan && b_nan) {
@@ -42,17 +43,10 @@ bool is_infinity(SoftExtended x) { return exponent_of(x) == MAX_EXPONENT && (x.s
 
 SoftExtended infinity(uint16_t sign) { return make(static_cast<uint16_t>(sign | MAX_EXPONENT), INTEGER_BIT); }
 
-// A finite nonzero value as m * 2^(e - BIAS - 63) with m's integer bit set;
-// a subnormal gets an exponent below 1.
-struct Unpacked {
-    uint16_t sign;
-    int32_t exponent;
-    uint64_t significand;
-};
-
+// Any finite nonzero value, a subnormal too.
 Unpacked unpack(SoftExtended x) {
     const uint32_t e = exponent_of(x);
-    if (e != 0 && (x.significand & INTEGER_BIT) != 0) return Unpacked{sign_of(x), static_cast<int32_t>(e), x.significand};
+    if (e != 0 && (x.significand & INTEGER_BIT) != 0) return unpack_normal(x);
     // A subnormal has exponent 1 and no integer bit.
     const int zeros = std::countl_zero(x.significand);
     return Unpacked{sign_of(x), (e == 0 ? 1 : static_cast<int32_t>(e)) - zeros, x.significand << zeros};
@@ -121,21 +115,22 @@ SoftExtended round_pack_out_of_range(uint16_t sign, int32_t exponent, uint64_t h
     return make(static_cast<uint16_t>(sign | ((result & INTEGER_BIT) != 0 ? 1 : 0)), result);
 }
 
-SoftExtended add_far(uint16_t sign_a, int32_t ea, uint64_t ma, uint16_t sign_b, int32_t eb, uint64_t mb) {
+SoftExtended add_far(Unpacked a, Unpacked b) {
     // As add_normal, with what the alignment shifts out kept as one
     // sticky bit: 63 bits lie between it and the rounding point.
-    const Uint128 big = static_cast<Uint128>(ma) << 63;
-    const Uint128 small = shift_right_jam(static_cast<Uint128>(mb) << 63, static_cast<uint32_t>(ea - eb));
-    Uint128 sum = sign_a == sign_b ? big + small : big - small;
-    const int zeros = count_leading_zeros(sum);
+    const Uint128 big = static_cast<Uint128>(a.significand) << 63;
+    const Uint128 small =
+        shift_right_jam(static_cast<Uint128>(b.significand) << 63, static_cast<uint32_t>(a.exponent - b.exponent));
+    Uint128 sum = a.sign == b.sign ? big + small : big - small;
+    const int zeros = countl_zero_128(sum);
     sum <<= zeros;
-    return round_pack(sign_a, ea + 1 - zeros, static_cast<uint64_t>(sum >> 64), static_cast<uint64_t>(sum));
+    return round_pack(a.sign, a.exponent + 1 - zeros, static_cast<uint64_t>(sum >> 64), static_cast<uint64_t>(sum));
 }
 
 SoftExtended add_cancelled(uint16_t sign, int32_t exponent, uint64_t low) {
     // The top 64 bits cancelled: the difference is exact.
     if (low == 0) return make(0, 0);  // x - x is +0 when rounding to nearest
-    const int zeros = __builtin_clzll(low);
+    const int zeros = std::countl_zero(low);
     return round_pack(sign, exponent + 1 - 64 - zeros, low << zeros, 0);
 }
 
@@ -146,8 +141,7 @@ SoftExtended add_special(SoftExtended a, SoftExtended b) {
     if (is_zero(a) && is_zero(b)) return make(static_cast<uint16_t>(sign_of(a) & sign_of(b)), 0);
     if (is_zero(a)) return b;
     if (is_zero(b)) return a;
-    const Unpacked ua = unpack(a), ub = unpack(b);
-    return add_normal(ua.sign, ua.exponent, ua.significand, ub.sign, ub.exponent, ub.significand);
+    return add_normal(unpack(a), unpack(b));
 }
 
 SoftExtended subtract_special(SoftExtended a, SoftExtended b) {
@@ -160,8 +154,7 @@ SoftExtended multiply_special(SoftExtended a, SoftExtended b) {
     const uint16_t sign = static_cast<uint16_t>((a.sign_exponent ^ b.sign_exponent) & SIGN);
     if (is_infinity(a) || is_infinity(b)) return is_zero(a) || is_zero(b) ? DEFAULT_NAN : infinity(sign);
     if (is_zero(a) || is_zero(b)) return make(sign, 0);
-    const Unpacked ua = unpack(a), ub = unpack(b);
-    return multiply_normal(sign, ua.exponent, ua.significand, ub.exponent, ub.significand);
+    return multiply_normal(unpack(a), unpack(b));
 }
 
 SoftExtended divide(SoftExtended a, SoftExtended b) {

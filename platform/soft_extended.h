@@ -7,8 +7,9 @@
 // exception masked: an overflow gives an infinity, an underflow a
 // correctly rounded subnormal, an invalid operation the default NaN (sign
 // set, significand C000000000000000h). A NaN operand comes out quieted; of
-// two NaNs the one with the larger significand wins. Arithmetic makes no
-// unnormal encodings (an exponent with no integer bit), and none are taken.
+// two NaNs a quiet one wins over a signalling one, then the one with the
+// larger significand, then the positive one. Arithmetic makes no unnormal
+// encodings (an exponent with no integer bit), and none are taken.
 //
 // The common case (normal or zero operands, a normal result) is inline and
 // works on 64- and 128-bit integers; the viewer runs it hundreds of
@@ -20,6 +21,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <utility>
 
 struct SoftExtended {
     uint64_t significand;    // the integer bit is bit 63
@@ -69,17 +71,33 @@ constexpr uint16_t with_exponent(uint16_t sign, int32_t exponent) {
     return static_cast<uint16_t>(sign | static_cast<uint32_t>(exponent));
 }
 
-// Both exponents 1 to 7FFEh, in one test: or-ing the two never carries
-// past 7FFFh, and the rare pair whose or-ing reaches 7FFEh only takes the
-// longer way.
-constexpr bool both_normal(uint32_t ea, uint32_t eb) { return ((ea - 1) | (eb - 1)) < MAX_EXPONENT - 1; }
+// Both exponents 1 to 7FFEh, each tested on its own. (Or-ing the two
+// first would send ordinary pairs, a value in [4, 8) with one in [1, 4)
+// among them, the longer way.)
+constexpr bool both_normal(uint32_t ea, uint32_t eb) {
+    return static_cast<int>(ea - 1 < MAX_EXPONENT - 1) & static_cast<int>(eb - 1 < MAX_EXPONENT - 1);
+}
 constexpr bool is_zero(SoftExtended x) { return (x.sign_exponent & MAX_EXPONENT) == 0 && x.significand == 0; }
 constexpr bool is_normal(SoftExtended x) { return exponent_of(x) - 1 < MAX_EXPONENT - 1; }
+
+// A finite nonzero value as significand * 2^(exponent - BIAS - 63), the
+// integer bit set: the operands of the arithmetic's common case. A
+// subnormal made normal has an exponent below 1.
+struct Unpacked {
+    uint16_t sign;
+    int32_t exponent;
+    uint64_t significand;
+};
+
+// For a normal value, which is its own unpacking.
+constexpr Unpacked unpack_normal(SoftExtended x) {
+    return Unpacked{sign_of(x), static_cast<int32_t>(exponent_of(x)), x.significand};
+}
 
 // The rare cases, out of line.
 SoftExtended add_special(SoftExtended a, SoftExtended b);
 SoftExtended subtract_special(SoftExtended a, SoftExtended b);
-SoftExtended add_far(uint16_t sign_a, int32_t ea, uint64_t ma, uint16_t sign_b, int32_t eb, uint64_t mb);
+SoftExtended add_far(Unpacked a, Unpacked b);
 SoftExtended add_cancelled(uint16_t sign, int32_t exponent, uint64_t low);
 SoftExtended multiply_special(SoftExtended a, SoftExtended b);
 SoftExtended square_root_special(SoftExtended a);
@@ -117,42 +135,31 @@ MOS_EXT_INLINE SoftExtended round_pack(uint16_t sign, int32_t exponent, uint64_t
 // (below 1 for subnormals made normal): the sum, rounded once. The branches
 // follow the signs and sizes of the operands, which in a picture change
 // slowly from one evaluation to the next.
-MOS_EXT_INLINE SoftExtended add_normal(uint16_t sign_a, int32_t ea, uint64_t ma, uint16_t sign_b, int32_t eb,
-                                        uint64_t mb) {
+MOS_EXT_INLINE SoftExtended add_normal(Unpacked a, Unpacked b) {
     // The larger magnitude first; its sign is the sum's unless they cancel.
-    if (ea < eb || (ea == eb && ma < mb)) {
-        const uint16_t ts = sign_a;
-        sign_a = sign_b;
-        sign_b = ts;
-        const int32_t te = ea;
-        ea = eb;
-        eb = te;
-        const uint64_t tm = ma;
-        ma = mb;
-        mb = tm;
-    }
-    const uint32_t gap = static_cast<uint32_t>(ea - eb);
-    if (gap > 63) [[unlikely]] return add_far(sign_a, ea, ma, sign_b, eb, mb);
+    if (a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand)) std::swap(a, b);
+    const uint32_t gap = static_cast<uint32_t>(a.exponent - b.exponent);
+    if (gap > 63) [[unlikely]] return add_far(a, b);
     // b aligned under a as two words, high and low: nothing is shifted out.
-    const uint64_t small_high = mb >> gap;
-    const uint64_t small_low = (mb << (63 - gap)) << 1;
-    if (sign_a == sign_b) {
+    const uint64_t small_high = b.significand >> gap;
+    const uint64_t small_low = (b.significand << (63 - gap)) << 1;
+    if (a.sign == b.sign) {
         uint64_t high;
-        if (__builtin_add_overflow(ma, small_high, &high)) {
+        if (__builtin_add_overflow(a.significand, small_high, &high)) {
             // Carried out of the top: one place down, the bit shifted out of
             // the low word kept as a sticky bit (63 below the rounding point).
             const uint64_t low = (high << 63) | (small_low >> 1) | (small_low & 1);
-            return round_pack(sign_a, ea + 1, (high >> 1) | INTEGER_BIT, low);
+            return round_pack(a.sign, a.exponent + 1, (high >> 1) | INTEGER_BIT, low);
         }
-        return round_pack(sign_a, ea, high, small_low);
+        return round_pack(a.sign, a.exponent, high, small_low);
     }
     uint64_t low = 0 - small_low;
-    uint64_t high = ma - small_high - (small_low != 0 ? 1 : 0);
-    if (high == 0) [[unlikely]] return add_cancelled(sign_a, ea - 1, low);
-    const int zeros = __builtin_clzll(high);
+    uint64_t high = a.significand - small_high - (small_low != 0 ? 1 : 0);
+    if (high == 0) [[unlikely]] return add_cancelled(a.sign, a.exponent - 1, low);
+    const int zeros = std::countl_zero(high);
     high = (high << zeros) | ((low >> 1) >> (63 - zeros));
     low <<= zeros;
-    return round_pack(sign_a, ea - zeros, high, low);
+    return round_pack(a.sign, a.exponent - zeros, high, low);
 }
 
 MOS_EXT_INLINE SoftExtended negate(SoftExtended a) {
@@ -161,10 +168,7 @@ MOS_EXT_INLINE SoftExtended negate(SoftExtended a) {
 
 MOS_EXT_INLINE SoftExtended add(SoftExtended a, SoftExtended b) {
     const uint32_t ea = exponent_of(a), eb = exponent_of(b);
-    if (both_normal(ea, eb)) [[likely]] {
-        return add_normal(sign_of(a), static_cast<int32_t>(ea), a.significand, sign_of(b), static_cast<int32_t>(eb),
-                          b.significand);
-    }
+    if (both_normal(ea, eb)) [[likely]] return add_normal(unpack_normal(a), unpack_normal(b));
     // x + 0, 0 + x and 0 + 0, which distances meet all the time; -0 only
     // when both are.
     if (is_zero(b)) {
@@ -178,10 +182,7 @@ MOS_EXT_INLINE SoftExtended add(SoftExtended a, SoftExtended b) {
 // Not a + (-b): a NaN b keeps its sign.
 MOS_EXT_INLINE SoftExtended subtract(SoftExtended a, SoftExtended b) {
     const uint32_t ea = exponent_of(a), eb = exponent_of(b);
-    if (both_normal(ea, eb)) [[likely]] {
-        return add_normal(sign_of(a), static_cast<int32_t>(ea), a.significand, static_cast<uint16_t>(sign_of(b) ^ SIGN),
-                          static_cast<int32_t>(eb), b.significand);
-    }
+    if (both_normal(ea, eb)) [[likely]] return add_normal(unpack_normal(a), unpack_normal(negate(b)));
     if (is_zero(b)) {
         if (is_normal(a)) return a;
         if (is_zero(a)) return make(static_cast<uint16_t>(a.sign_exponent & ~b.sign_exponent), 0);
@@ -190,37 +191,41 @@ MOS_EXT_INLINE SoftExtended subtract(SoftExtended a, SoftExtended b) {
     return subtract_special(a, b);
 }
 
-MOS_EXT_INLINE SoftExtended multiply_normal(uint16_t sign, int32_t ea, uint64_t ma, int32_t eb, uint64_t mb) {
-    const Uint128 product = static_cast<Uint128>(ma) * mb;  // in [2^126, 2^128)
+MOS_EXT_INLINE SoftExtended multiply_normal(Unpacked a, Unpacked b) {
+    const Uint128 product = static_cast<Uint128>(a.significand) * b.significand;  // in [2^126, 2^128)
     uint64_t high = static_cast<uint64_t>(product >> 64), low = static_cast<uint64_t>(product);
     const uint64_t up = 1 - (high >> 63);  // one place up unless the top bit is set
     high = (high << up) | ((low >> 63) & up);
     low <<= up;
-    return round_pack(sign, ea + eb - BIAS + 1 - static_cast<int32_t>(up), high, low);
+    const int32_t exponent = a.exponent + b.exponent - BIAS + 1 - static_cast<int32_t>(up);
+    return round_pack(static_cast<uint16_t>(a.sign ^ b.sign), exponent, high, low);
 }
 
 MOS_EXT_INLINE SoftExtended multiply(SoftExtended a, SoftExtended b) {
     const uint32_t ea = exponent_of(a), eb = exponent_of(b);
+    if (both_normal(ea, eb)) [[likely]] return multiply_normal(unpack_normal(a), unpack_normal(b));
     const uint16_t sign = static_cast<uint16_t>((a.sign_exponent ^ b.sign_exponent) & SIGN);
-    if (both_normal(ea, eb)) [[likely]] {
-        return multiply_normal(sign, static_cast<int32_t>(ea), a.significand, static_cast<int32_t>(eb), b.significand);
-    }
     if ((is_zero(a) || is_zero(b)) && (is_zero(a) || is_normal(a)) && (is_zero(b) || is_normal(b))) return make(sign, 0);
     return multiply_special(a, b);
 }
 
-// floor(sqrt(n)) for n = m * 2^63 or m * 2^64 (`odd`), m with its integer
-// bit set, and n minus its square. A double square root of m's top 53 bits
-// is within 2^12 of the answer; one Newton step in double on the exact
-// integer remainder brings it within one, which a last exact test settles.
-MOS_EXT_INLINE uint64_t integer_square_root(uint64_t m, bool odd, Uint128* remainder) {
-    const Uint128 n = static_cast<Uint128>(m) << (odd ? 64 : 63);
+// The square root of m * 2^63 or m * 2^64 (`odd`), m with its integer bit
+// set, has 64 bits: n is that operand.
+MOS_EXT_INLINE Uint128 root_operand(uint64_t m, bool odd) { return static_cast<Uint128>(m) << (odd ? 64 : 63); }
+
+// floor(sqrt(n)) for n = root_operand(m, odd), or one more or less. A
+// double square root of m's top 53 bits is within 2^12 of the answer; one
+// Newton step in double on the exact integer remainder brings it within
+// one. Near an integer root the step's roundings can fall on either side.
+MOS_EXT_INLINE uint64_t estimate_square_root(uint64_t m, bool odd) {
+    const Uint128 n = root_operand(m, odd);
     const double n_estimate = static_cast<double>(static_cast<int64_t>(m >> 11)) * (odd ? 0x1p75 : 0x1p74);
     // 1/(2 sqrt n) as sqrt(n) / 2n, the division beside the root rather
     // than after it.
     const double half_inverse_n = 0.5 / n_estimate;
     double root_estimate = __builtin_sqrt(n_estimate);
     const double half_inverse = root_estimate * half_inverse_n;
+    // At the top of the significands the double root rounds up to 2^64.
     root_estimate = root_estimate < 0x1.fffffffffffffp63 ? root_estimate : 0x1.fffffffffffffp63;
     const uint64_t root = static_cast<uint64_t>(static_cast<int64_t>(root_estimate - 0x1p63)) + (1ull << 63);
     // |n - root^2| < 2^78: shifted by 15 it fits an int64 and keeps 63 bits.
@@ -230,7 +235,12 @@ MOS_EXT_INLINE uint64_t integer_square_root(uint64_t m, bool odd, Uint128* remai
     constexpr int64_t BELOW = 8192;
     const Uint128 stepped =
         static_cast<Uint128>(root - BELOW) + static_cast<uint64_t>(static_cast<int64_t>(step + BELOW));
-    uint64_t q = stepped > ~0ull ? ~0ull : static_cast<uint64_t>(stepped);
+    return stepped > ~0ull ? ~0ull : static_cast<uint64_t>(stepped);
+}
+
+// floor(sqrt(n)) from an estimate q within one of it, and n minus its
+// square, by an exact test each way.
+MOS_EXT_INLINE uint64_t settle_square_root(Uint128 n, uint64_t q, Uint128* remainder) {
     Int128 rest = static_cast<Int128>(n - static_cast<Uint128>(q) * q);
     if (rest < 0) [[unlikely]] {
         --q;
@@ -243,17 +253,19 @@ MOS_EXT_INLINE uint64_t integer_square_root(uint64_t m, bool odd, Uint128* remai
     return q;
 }
 
+// What lies below the last bit of a 64-bit root, for round_pack: sqrt(n)
+// is never halfway between integers, and lies above root + 1/2 exactly
+// when the remainder exceeds root (n > root^2 + root + 1/4, in integers).
+MOS_EXT_INLINE uint64_t bits_below_root(uint64_t root, Uint128 remainder) {
+    return remainder > root ? HALF + 1 : static_cast<uint64_t>(remainder != 0);
+}
+
 // The root of m * 2^(e - 63), m with its integer bit set.
 MOS_EXT_INLINE SoftExtended square_root_normal(int32_t e, uint64_t m) {
-    // The root of m * 2^63 or m * 2^64, whichever keeps the exponent even,
-    // has 64 bits.
-    const bool odd = (e & 1) != 0;
+    const bool odd = (e & 1) != 0;  // the root's exponent stays whole
     Uint128 remainder;
-    const uint64_t root = integer_square_root(m, odd, &remainder);
-    // sqrt(n) is never halfway between integers: it lies above root + 1/2
-    // exactly when the remainder exceeds root.
-    const uint64_t low = remainder > root ? HALF + 1 : static_cast<uint64_t>(remainder != 0);
-    return round_pack(0, (odd ? (e - 1) / 2 : e / 2) + BIAS, root, low);
+    const uint64_t root = settle_square_root(root_operand(m, odd), estimate_square_root(m, odd), &remainder);
+    return round_pack(0, (odd ? (e - 1) / 2 : e / 2) + BIAS, root, bits_below_root(root, remainder));
 }
 
 MOS_EXT_INLINE SoftExtended square_root(SoftExtended a) {
@@ -295,7 +307,7 @@ MOS_EXT_INLINE SoftExtended remainder_one(SoftExtended t) {
     if (e >= 63) return make(sign_of(t), 0);  // an integer: its ulp is 1 or more
     const uint64_t fraction = t.significand & ((1ull << (63 - e)) - 1);
     if (fraction == 0) return make(sign_of(t), 0);
-    const int shift = __builtin_clzll(fraction);
+    const int shift = std::countl_zero(fraction);
     return make(with_exponent(sign_of(t), e - shift + BIAS), fraction << shift);
 }
 

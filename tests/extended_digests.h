@@ -13,7 +13,7 @@ inline constexpr uint64_t EXTENDED_DIGESTS[] = {
     0xcce46f977e115710ull,  // subtract
     0xdf641f510efa284dull,  // multiply
     0xd266035e38a77d8full,  // divide
-    0x9f4c39acf5017942ull,  // square_root
+    0x9aa902c661be8e4dull,  // square_root
     0x6ec139ab0c6074d9ull,  // remainder_one
     0x391863f5c93a5a0bull,  // to_float
     0x3734e74d09effec4ull,  // to_double

@@ -201,6 +201,46 @@ TEST(SoftExtendedOnX87, TiesAwayFromZeroWouldBeCaught) {
     EXPECT_GT(count_differences(ExtendedOp::TO_FLOAT, HARDWARE_CASES, to_float_ties_away, &report), 100u);
 }
 
+// The square root with one of its last steps weakened: the halfway test
+// taking a remainder equal to the root as past the half, or an estimate
+// that overshoots the root kept uncorrected. (The upward correction is a
+// guard the estimate has not been seen to need: in 8 million roots within
+// 2^-45 above an integer it never fell below the floor.)
+enum class RootStep { HALFWAY_TEST, CORRECTION_DOWN };
+
+template <RootStep weakened>
+Bits80 weakened_square_root(ExtendedOp op, const ExtendedCase& c) {
+    using namespace soft_extended;
+    const SoftExtended a = soft_from(c.a);
+    if (a.sign_exponent - 1u >= MAX_EXPONENT - 1) return soft_result(op, c);  // not positive and normal
+    const int32_t e = static_cast<int32_t>(a.sign_exponent) - BIAS;
+    const bool odd = (e & 1) != 0;
+    const Uint128 n = root_operand(a.significand, odd);
+    uint64_t root = estimate_square_root(a.significand, odd);
+    // Without the correction the remainder stays as the test finds it.
+    Uint128 remainder = n - static_cast<Uint128>(root) * root;
+    if (weakened != RootStep::CORRECTION_DOWN || n >= static_cast<Uint128>(root) * root) {
+        root = settle_square_root(n, root, &remainder);
+    }
+    const uint64_t below = weakened == RootStep::HALFWAY_TEST
+                               ? (remainder >= root ? HALF + 1 : static_cast<uint64_t>(remainder != 0))
+                               : bits_below_root(root, remainder);
+    return bits80(round_pack(0, (odd ? (e - 1) / 2 : e / 2) + BIAS, root, below));
+}
+
+// The roots beside a halfway point and beside an integer (extended_cases.h)
+// reach both steps.
+TEST(SoftExtendedOnX87, AWeakenedSquareRootWouldBeCaught) {
+    fpu_init();
+    std::string report;
+    EXPECT_GT(count_differences(ExtendedOp::SQUARE_ROOT, HARDWARE_CASES, weakened_square_root<RootStep::HALFWAY_TEST>,
+                                &report),
+              1000u);
+    EXPECT_GT(count_differences(ExtendedOp::SQUARE_ROOT, HARDWARE_CASES,
+                                weakened_square_root<RootStep::CORRECTION_DOWN>, &report),
+              1000u);
+}
+
 #endif
 
 }  // namespace

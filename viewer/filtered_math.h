@@ -1,0 +1,308 @@
+// The viewer's hot expressions computed in double, each giving the very
+// float that its extended computation in vector_math.h stores, bit for bit,
+// or falling back to that computation where it cannot be sure.
+//
+// Every one of them takes floats and gives a float: a solid's distance, a
+// repeated point, the marcher's total and advance, a camera ray. Computed
+// in double, a result D lies within a bound of the exact real value R, and
+// so does the extended result X, within a far smaller one. Rounding to
+// float is monotonic: where every real within both bounds of D rounds to
+// one float, that float is float(X). Where none does (D near a point
+// halfway between two floats, a NaN, an infinity, a zero, the top of the
+// float range), the extended computation decides, as it always did; where
+// an expression is exact in double, no bound is needed at all.
+//
+// Each bound is derived beside its code, in units u = 2^-53 (one rounding
+// of a double) and w = 2^-64 (one of the extended format), first order
+// terms counted exactly and the rest covered by the slack of BOTH_UNITS.
+// The arguments need IEEE double arithmetic rounding every operation to
+// nearest, with nothing contracted into a fused multiply-add
+// (-ffp-contract=off, which the build sets for every file) and nothing kept
+// wider than double: SSE2 on x86-64, aarch64 and WebAssembly. Where double
+// is evaluated wider (FLT_EVAL_METHOD other than 0: the x87 of 32-bit x86)
+// nothing here is used.
+//
+// The double arithmetic never overflows or underflows on float operands:
+// differences, products and squares of floats lie between 2^-298 and 2^258
+// when they are not 0, so the relative bounds hold with no absolute term.
+#pragma once
+
+#include <bit>
+#include <cfloat>
+#include <cstdint>
+
+#include "viewer/camera.h"
+#include "viewer/vector_math.h"
+
+#if FLT_EVAL_METHOD == 0
+#define MOS_FILTERS_POSSIBLE 1
+#else
+#define MOS_FILTERS_POSSIBLE 0
+#endif
+
+// The strength of every test the filters make before they take a double's
+// float. The viewer uses FULL_STRENGTH; the tests weaken one test at a time
+// and show that the floats then differ from the extended computation's.
+struct FilterStrength {
+    double bound = 1.0;             // factor on every error bound
+    bool halfway_test = true;       // a double within its bound of a float's halfway point is refused
+    bool nan_refused = true;        // NaN results are refused
+    int repeat_window = 0;          // binades added to each side of the repetition's exact window
+};
+inline constexpr FilterStrength FULL_STRENGTH{};
+
+namespace filtered {
+
+// u + w, the first-order error of one operation in double added to that of
+// the same operation in the extended format, with a slack of 2^-40 that
+// covers every second-order term below (each under 100 u^2 relative to the
+// bound) and the roundings of the bound's own few operations (under 10 u).
+inline constexpr double BOTH_UNITS = (0x1p-53 + 0x1p-64) * (1.0 + 0x1p-40);
+
+// The float every real within `error` of `value` rounds to, if there is
+// one. The reals that round to a float f lie strictly between the points
+// halfway to its neighbours (either end may belong to f when f is even;
+// refusing both costs nothing), and both are doubles, so the tests below
+// are exact whatever value - error and value + error round to: rounding
+// is monotonic, and a double above a double's halfway point rounded came
+// from above it. Refused: 0 and NaN (no neighbour of the same sign; a
+// NaN's bits are the extended arithmetic's to choose), the largest float
+// and infinities (values past them round to infinity).
+//
+// With error 0 only a value exactly halfway between two floats is refused.
+// That is enough where value and the extended result are each the one
+// rounding of the same real: a double that is no halfway point lies a
+// whole unit of its last place or more from every one, and the real and
+// the extended result both lie within half a unit of it.
+template <FilterStrength S>
+MOS_EXT_INLINE bool settle(double value, double error, float* out) {
+    const double magnitude = __builtin_fabs(value);
+    const float f = static_cast<float>(magnitude);
+    const uint32_t bits = std::bit_cast<uint32_t>(f);
+    if constexpr (!S.nan_refused) {
+        if (value != value) {
+            *out = static_cast<float>(value);
+            return true;
+        }
+    }
+    if (bits - 1 >= 0x7F7FFFFEu) return false;
+    if constexpr (S.halfway_test) {
+        const double below = (static_cast<double>(f) + static_cast<double>(std::bit_cast<float>(bits - 1))) * 0.5;
+        const double above = (static_cast<double>(f) + static_cast<double>(std::bit_cast<float>(bits + 1))) * 0.5;
+        const double e = error * S.bound;
+        if (!(magnitude - e > below && magnitude + e < above)) return false;
+    }
+    *out = value < 0 ? -f : f;
+    return true;
+}
+
+// Whether a - b rounded to `difference` lost nothing: Knuth's two-sum,
+// whose error term is exact for any doubles (and NaN when one is not
+// finite).
+MOS_EXT_INLINE bool exact_difference(double a, double b, double difference) {
+    const double b_part = a - difference;
+    const double a_part = difference + b_part;
+    return (a - a_part) - (b - b_part) == 0;
+}
+
+// scalar_max and scalar_min in double: the same one comparison, so a NaN
+// goes where it goes in the extended computation.
+MOS_EXT_INLINE double max_of(double a, double b) { return a < b ? b : a; }
+MOS_EXT_INLINE double min_of(double a, double b) { return a < b ? a : b; }
+
+// The extended computations out of line (filtered_math.cpp), where a
+// filter falls back to them: rare, and too large to copy into every caller.
+[[gnu::cold]] float fallback_sphere(Vec3 p, Vec3 centre, float radius);
+[[gnu::cold]] float fallback_box(Vec3 p, Vec3 centre, Vec3 half_size);
+[[gnu::cold]] float fallback_repeat(float c);
+[[gnu::cold]] Vec3 fallback_advance(Vec3 point, Vec3 direction, float distance);
+[[gnu::cold]] Vec3 fallback_ray(const Camera* camera, float pixel_x, float pixel_y);
+
+inline constexpr double HALF = 0.5;
+
+} // namespace filtered
+
+// The extended computations themselves, as the viewer stores them: what
+// each filter below must give and falls back to.
+MOS_EXT_INLINE float plain_sphere_distance(Vec3 p, Vec3 centre, float radius) {
+    return static_cast<float>(sphere_distance(widen(p), centre, radius));
+}
+
+MOS_EXT_INLINE float plain_box_distance(Vec3 p, Vec3 centre, Vec3 half_size) {
+    const XVec3 q = widen(p);
+    return static_cast<float>(box_distance(XVec3{q.x - centre.x, q.y - centre.y, q.z - centre.z}, half_size));
+}
+
+MOS_EXT_INLINE float plain_repeat_component(float c) { return static_cast<float>(repeat_component(c)); }
+
+MOS_EXT_INLINE Vec3 plain_repeat_point(Vec3 p) { return store(repeat_point(widen(p))); }
+
+// The marcher's step along the ray.
+MOS_EXT_INLINE Vec3 plain_advance(Vec3 point, Vec3 direction, float distance) {
+    return store(vec_add(widen(point), vec_scale(widen(direction), distance)));
+}
+
+// The unit ray through image-plane point (pixel_x, pixel_y).
+MOS_EXT_INLINE Vec3 plain_camera_ray(const Camera* camera, float pixel_x, float pixel_y) {
+    const XVec3 across = vec_add(vec_scale(widen(camera->right), pixel_x), vec_scale(widen(camera->up), pixel_y));
+    return store(vec_normalize(vec_add(across, vec_scale(widen(camera->direction), FOCAL_LENGTH))));
+}
+
+// sphere_distance(p, centre, radius) stored.
+//
+// D: dz, dy, dx rounded (u each, often exact), the squares (u), two sums of
+// terms that are not negative (u each): s = (1 + t) S with |t| <= 5u, the z
+// and y terms having passed five roundings. The root rounded: within
+// (5u/2 + u) sqrt(S) = 3.5u sqrt(S) of sqrt(S). The difference with the
+// radius rounded: u |D| more. X: the same with w. Bound:
+// (3.5 sqrt(S) + |D|)(u + w), sqrt(S) taken as the computed root.
+template <FilterStrength S = FULL_STRENGTH>
+MOS_EXT_INLINE float stored_sphere_distance(Vec3 p, Vec3 centre, float radius) {
+    const double dz = static_cast<double>(p.z) - centre.z;
+    const double dy = static_cast<double>(p.y) - centre.y;
+    const double dx = static_cast<double>(p.x) - centre.x;
+    const double root = __builtin_sqrt((dz * dz + dy * dy) + dx * dx);
+    const double distance = root - radius;
+    float out;
+    if (filtered::settle<S>(distance, (3.5 * root + __builtin_fabs(distance)) * filtered::BOTH_UNITS, &out))
+        return out;
+    return filtered::fallback_sphere(p, centre, radius);
+}
+
+// box_distance(p - centre, half_size) stored.
+//
+// The distance is f(q) = |max(q, 0)| + min(0, max(q.x, q.y, q.z)) of
+// q = |p - centre| - half_size, and f moves no more than q does: it is the
+// distance to a box, 1-Lipschitz, and max and min only choose. So an error
+// of e_k in each q_k moves it by at most e_x + e_y + e_z, whichever
+// components the comparisons pick, in either arithmetic. One of the two
+// terms is always 0 (the length when no q_k is positive, the min when one
+// is), so their sum is exact.
+//
+// D: d_k = p_k - centre_k and q_k = |d_k| - h_k rounded: e_k <= u (|d_k| +
+// |q_k|). The length of max(q, 0): three squares and two sums (3u on its
+// square), the root (u): within 2.5u of the length of what it is given.
+// X: the same with w. Bound: (2.5 length + sum of |d_k| + |q_k|)(u + w).
+//
+// Most often every d_k and q_k is exact (operands of like size), and the
+// bound's sum is only caution. Then the q_k are the extended computation's
+// too, and so are the comparisons: with one component outside the length
+// is that component (sqrt(x * x rounded) is |x| in binary arithmetic) and
+// with none the distance is max(q): one exact value in both, decided with
+// no bound even when it lies halfway between two floats; with more the
+// bound is the length's alone.
+template <FilterStrength S = FULL_STRENGTH>
+MOS_EXT_INLINE float stored_box_distance(Vec3 p, Vec3 centre, Vec3 half_size) {
+    const double dx = static_cast<double>(p.x) - centre.x;
+    const double dy = static_cast<double>(p.y) - centre.y;
+    const double dz = static_cast<double>(p.z) - centre.z;
+    const double qx = __builtin_fabs(dx) - half_size.x;
+    const double qy = __builtin_fabs(dy) - half_size.y;
+    const double qz = __builtin_fabs(dz) - half_size.z;
+    const double inside = filtered::min_of(0.0, filtered::max_of(qx, filtered::max_of(qy, qz)));
+    const double ox = filtered::max_of(0.0, qx), oy = filtered::max_of(0.0, qy), oz = filtered::max_of(0.0, qz);
+    const double length = __builtin_sqrt((ox * ox + oy * oy) + oz * oz);
+    const double distance = length + inside;
+    const double spread = ((__builtin_fabs(dx) + __builtin_fabs(qx)) + (__builtin_fabs(dy) + __builtin_fabs(qy))) +
+                          (__builtin_fabs(dz) + __builtin_fabs(qz));
+    float out;
+    if (filtered::settle<S>(distance, (2.5 * length + spread) * filtered::BOTH_UNITS, &out)) return out;
+    if (filtered::exact_difference(p.x, centre.x, dx) && filtered::exact_difference(p.y, centre.y, dy) &&
+        filtered::exact_difference(p.z, centre.z, dz) && filtered::exact_difference(__builtin_fabs(dx), half_size.x, qx) &&
+        filtered::exact_difference(__builtin_fabs(dy), half_size.y, qy) &&
+        filtered::exact_difference(__builtin_fabs(dz), half_size.z, qz)) {
+        if ((ox != 0) + (oy != 0) + (oz != 0) <= 1) return static_cast<float>(distance);
+        if (filtered::settle<S>(distance, 2.5 * length * filtered::BOTH_UNITS, &out)) return out;
+    }
+    return filtered::fallback_box(p, centre, half_size);
+}
+
+// repeat_component(c) stored, exact in double for c = 0 and for 2^-30 <=
+// |c| < 2^52. There t = c + 0.5 fits in 53 bits (it spans from the top of
+// c, or 1/2, down to the last bit of c: at most 24 bits for |c| >= 1/2, at
+// most 23 - e for |c| of binade e < -1, so 53 at e = -30); |t| < 2^52, so
+// its truncation n is exact through int64; t - n is exact (a multiple of
+// t's last place below 1), and so is (t - n) - 0.5 = c - n: for |c| < 1/2,
+// n = 0 and it is c; otherwise it has c's last place and lies within 1.5.
+// The extended computation makes the same exact steps, and c - n is a
+// float itself, so the store rounds nothing.
+template <FilterStrength S = FULL_STRENGTH>
+MOS_EXT_INLINE float stored_repeat_component(float c) {
+    const uint32_t bits = std::bit_cast<uint32_t>(c);
+    const uint32_t binade = ((bits >> 23) & 0xFF) - (127 - 30 - S.repeat_window);  // 0 for |c| in [2^-30, 2^-29)
+    if (binade < static_cast<uint32_t>(82 + 2 * S.repeat_window) || (bits << 1) == 0) [[likely]] {
+        const double t = static_cast<double>(c) + filtered::HALF;
+        const double n = static_cast<double>(static_cast<int64_t>(t));
+        return static_cast<float>((t - n) - filtered::HALF);
+    }
+    return filtered::fallback_repeat(c);
+}
+
+template <FilterStrength S = FULL_STRENGTH>
+MOS_EXT_INLINE Vec3 stored_repeat_point(Vec3 p) {
+    return Vec3{stored_repeat_component<S>(p.x), stored_repeat_component<S>(p.y), stored_repeat_component<S>(p.z)};
+}
+
+// The marcher's far test: march_total + d, exact in double as in the
+// extended format, which the marcher compares unrounded. The marcher only
+// gets here with a total in [0, 12] (the total starts at 0 and is stored
+// only from sums of 12 or less) and d >= HIT_EPSILON > 2^-18 or NaN: a d
+// up to 12 and a total of 12 or less have exponents within 22 of each
+// other, and the sum fits in 48 bits; a d above 12 gives a sum above 12
+// however it rounds, which ends the ray whatever the total becomes.
+MOS_EXT_INLINE double far_sum(float total, float d) { return static_cast<double>(total) + d; }
+
+// plain_advance in double. direction_k * distance is exact (two floats:
+// 48 bits), in double as in the extended format, and each sum with point_k
+// is one rounding of the same real in each: the halfway test alone decides
+// (settle with error 0).
+template <FilterStrength S = FULL_STRENGTH>
+MOS_EXT_INLINE Vec3 stored_advance(Vec3 point, Vec3 direction, float distance) {
+    const double d = distance;
+    Vec3 out;
+    if (filtered::settle<S>(point.x + direction.x * d, 0, &out.x) &&
+        filtered::settle<S>(point.y + direction.y * d, 0, &out.y) &&
+        filtered::settle<S>(point.z + direction.z * d, 0, &out.z)) [[likely]] {
+        return out;
+    }
+    return filtered::fallback_advance(point, direction, distance);
+}
+
+// plain_camera_ray in double.
+//
+// v_k = (pixel_x right_k + pixel_y up_k) + focal direction_k: the three
+// products are exact (floats, and a power of two), the two sums rounded:
+// v_k lies within e_k = u (|t_k| + |v_k|) of the real V_k, t_k being the
+// first sum (to first order; the rest is slack). The normalisation moves
+// with v by its derivative, (I - r r^T) / |v|: component k by at most
+// (e_k + |r_k| sum_j |r_j| e_j) / |v|, plus a second-order term under
+// 2 (sum_j e_j / |v|)^2, which matters only where r_k is 0 or nearly, and
+// which the bound adds as it is. Computing the length (three squares, two
+// sums, a root: 2.5u) and dividing (u): 3.5u |r_k| more. X: the same
+// with w.
+template <FilterStrength S = FULL_STRENGTH>
+MOS_EXT_INLINE Vec3 stored_camera_ray(const Camera* camera, float pixel_x, float pixel_y) {
+    const double px = pixel_x, py = pixel_y, focal = FOCAL_LENGTH;
+    const Vec3 right = camera->right, up = camera->up, direction = camera->direction;
+    const double tx = px * right.x + py * up.x;
+    const double ty = px * right.y + py * up.y;
+    const double tz = px * right.z + py * up.z;
+    const double vx = tx + focal * direction.x, vy = ty + focal * direction.y, vz = tz + focal * direction.z;
+    const double length = __builtin_sqrt((vx * vx + vy * vy) + vz * vz);
+    const double rx = vx / length, ry = vy / length, rz = vz / length;
+    // Each e_k over the length, in units of u + w.
+    const double ex = (__builtin_fabs(tx) + __builtin_fabs(vx)) / length;
+    const double ey = (__builtin_fabs(ty) + __builtin_fabs(vy)) / length;
+    const double ez = (__builtin_fabs(tz) + __builtin_fabs(vz)) / length;
+    const double along = (__builtin_fabs(rx) * ex + __builtin_fabs(ry) * ey) + __builtin_fabs(rz) * ez;
+    const double moved = ((ex + ey) + ez) * filtered::BOTH_UNITS;
+    const double second = 2 * moved * moved;
+    Vec3 out;
+    if (filtered::settle<S>(rx, (ex + __builtin_fabs(rx) * (along + 3.5)) * filtered::BOTH_UNITS + second, &out.x) &&
+        filtered::settle<S>(ry, (ey + __builtin_fabs(ry) * (along + 3.5)) * filtered::BOTH_UNITS + second, &out.y) &&
+        filtered::settle<S>(rz, (ez + __builtin_fabs(rz) * (along + 3.5)) * filtered::BOTH_UNITS + second, &out.z))
+        [[likely]] {
+        return out;
+    }
+    return filtered::fallback_ray(camera, pixel_x, pixel_y);
+}

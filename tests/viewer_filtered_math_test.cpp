@@ -162,7 +162,7 @@ struct SphereCase {
 struct SphereRun {
     template <FilterStrength S>
     float operator()(const SphereCase& c, bool plain) const {
-        return plain ? plain_sphere_distance(c.p, c.centre, c.radius) : stored_sphere_distance<S>(c.p, c.centre, c.radius);
+        return plain ? plain_sphere_distance(c.p, c.centre, c.radius) : filtered_sphere_distance<S>(c.p, c.centre, c.radius);
     }
 };
 
@@ -248,7 +248,7 @@ struct BoxCase {
 struct BoxRun {
     template <FilterStrength S>
     float operator()(const BoxCase& c, bool plain) const {
-        return plain ? plain_box_distance(c.p, c.centre, c.half_size) : stored_box_distance<S>(c.p, c.centre, c.half_size);
+        return plain ? plain_box_distance(c.p, c.centre, c.half_size) : filtered_box_distance<S>(c.p, c.centre, c.half_size);
     }
 };
 
@@ -329,7 +329,7 @@ struct RepeatCase {
 struct RepeatRun {
     template <FilterStrength S>
     float operator()(const RepeatCase& c, bool plain) const {
-        return plain ? plain_repeat_component(c.c) : stored_repeat_component<S>(c.c);
+        return plain ? plain_repeat_component(c.c) : filtered_repeat_component<S>(c.c);
     }
 };
 
@@ -393,7 +393,7 @@ struct AdvanceCase {
 struct AdvanceRun {
     template <FilterStrength S>
     Vec3 operator()(const AdvanceCase& c, bool plain) const {
-        return plain ? plain_advance(c.point, c.direction, c.distance) : stored_advance<S>(c.point, c.direction, c.distance);
+        return plain ? plain_advance(c.point, c.direction, c.distance) : filtered_advance<S>(c.point, c.direction, c.distance);
     }
 };
 
@@ -450,7 +450,7 @@ struct RayCase {
 struct RayRun {
     template <FilterStrength S>
     Vec3 operator()(const RayCase& c, bool plain) const {
-        return plain ? plain_camera_ray(&c.camera, c.pixel_x, c.pixel_y) : stored_camera_ray<S>(&c.camera, c.pixel_x, c.pixel_y);
+        return plain ? plain_camera_ray(&c.camera, c.pixel_x, c.pixel_y) : filtered_camera_ray<S>(&c.camera, c.pixel_x, c.pixel_y);
     }
 };
 

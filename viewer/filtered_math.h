@@ -157,7 +157,7 @@ MOS_EXT_INLINE Vec3 plain_camera_ray(const Camera* camera, float pixel_x, float 
 // radius rounded: u |D| more. X: the same with w. Bound:
 // (3.5 sqrt(S) + |D|)(u + w), sqrt(S) taken as the computed root.
 template <FilterStrength S = FULL_STRENGTH>
-MOS_EXT_INLINE float stored_sphere_distance(Vec3 p, Vec3 centre, float radius) {
+MOS_EXT_INLINE float filtered_sphere_distance(Vec3 p, Vec3 centre, float radius) {
     const double dz = static_cast<double>(p.z) - centre.z;
     const double dy = static_cast<double>(p.y) - centre.y;
     const double dx = static_cast<double>(p.x) - centre.x;
@@ -192,7 +192,7 @@ MOS_EXT_INLINE float stored_sphere_distance(Vec3 p, Vec3 centre, float radius) {
 // no bound even when it lies halfway between two floats; with more the
 // bound is the length's alone.
 template <FilterStrength S = FULL_STRENGTH>
-MOS_EXT_INLINE float stored_box_distance(Vec3 p, Vec3 centre, Vec3 half_size) {
+MOS_EXT_INLINE float filtered_box_distance(Vec3 p, Vec3 centre, Vec3 half_size) {
     const double dx = static_cast<double>(p.x) - centre.x;
     const double dy = static_cast<double>(p.y) - centre.y;
     const double dz = static_cast<double>(p.z) - centre.z;
@@ -227,7 +227,7 @@ MOS_EXT_INLINE float stored_box_distance(Vec3 p, Vec3 centre, Vec3 half_size) {
 // The extended computation makes the same exact steps, and c - n is a
 // float itself, so the store rounds nothing.
 template <FilterStrength S = FULL_STRENGTH>
-MOS_EXT_INLINE float stored_repeat_component(float c) {
+MOS_EXT_INLINE float filtered_repeat_component(float c) {
     const uint32_t bits = std::bit_cast<uint32_t>(c);
     const uint32_t binade = ((bits >> 23) & 0xFF) - (127 - 30 - S.repeat_window);  // 0 for |c| in [2^-30, 2^-29)
     if (binade < static_cast<uint32_t>(82 + 2 * S.repeat_window) || (bits << 1) == 0) [[likely]] {
@@ -239,8 +239,8 @@ MOS_EXT_INLINE float stored_repeat_component(float c) {
 }
 
 template <FilterStrength S = FULL_STRENGTH>
-MOS_EXT_INLINE Vec3 stored_repeat_point(Vec3 p) {
-    return Vec3{stored_repeat_component<S>(p.x), stored_repeat_component<S>(p.y), stored_repeat_component<S>(p.z)};
+MOS_EXT_INLINE Vec3 filtered_repeat_point(Vec3 p) {
+    return Vec3{filtered_repeat_component<S>(p.x), filtered_repeat_component<S>(p.y), filtered_repeat_component<S>(p.z)};
 }
 
 // The marcher's far test: march_total + d, exact in double as in the
@@ -257,7 +257,7 @@ MOS_EXT_INLINE double far_sum(float total, float d) { return static_cast<double>
 // is one rounding of the same real in each: the halfway test alone decides
 // (settle with error 0).
 template <FilterStrength S = FULL_STRENGTH>
-MOS_EXT_INLINE Vec3 stored_advance(Vec3 point, Vec3 direction, float distance) {
+MOS_EXT_INLINE Vec3 filtered_advance(Vec3 point, Vec3 direction, float distance) {
     const double d = distance;
     Vec3 out;
     if (filtered::settle<S>(point.x + direction.x * d, 0, &out.x) &&
@@ -281,7 +281,7 @@ MOS_EXT_INLINE Vec3 stored_advance(Vec3 point, Vec3 direction, float distance) {
 // sums, a root: 2.5u) and dividing (u): 3.5u |r_k| more. X: the same
 // with w.
 template <FilterStrength S = FULL_STRENGTH>
-MOS_EXT_INLINE Vec3 stored_camera_ray(const Camera* camera, float pixel_x, float pixel_y) {
+MOS_EXT_INLINE Vec3 filtered_camera_ray(const Camera* camera, float pixel_x, float pixel_y) {
     const double px = pixel_x, py = pixel_y, focal = FOCAL_LENGTH;
     const Vec3 right = camera->right, up = camera->up, direction = camera->direction;
     const double tx = px * right.x + py * up.x;
@@ -305,4 +305,40 @@ MOS_EXT_INLINE Vec3 stored_camera_ray(const Camera* camera, float pixel_x, float
         return out;
     }
     return filtered::fallback_ray(camera, pixel_x, pixel_y);
+}
+
+// The viewer's arithmetic, for the interpreter, the marcher and the camera:
+// the filters where double arithmetic allows them, unless the build turns
+// them off (MOS_FILTERED=0), else the extended computations alone. The
+// floats are the same either way; only the time differs.
+#ifndef MOS_FILTERED
+#define MOS_FILTERED MOS_FILTERS_POSSIBLE
+#endif
+#if MOS_FILTERED && !MOS_FILTERS_POSSIBLE
+#error "the filters need double arithmetic evaluated in double (FLT_EVAL_METHOD 0)"
+#endif
+
+MOS_EXT_INLINE float stored_sphere_distance(Vec3 p, Vec3 centre, float radius) {
+    if constexpr (MOS_FILTERED) return filtered_sphere_distance(p, centre, radius);
+    return plain_sphere_distance(p, centre, radius);
+}
+
+MOS_EXT_INLINE float stored_box_distance(Vec3 p, Vec3 centre, Vec3 half_size) {
+    if constexpr (MOS_FILTERED) return filtered_box_distance(p, centre, half_size);
+    return plain_box_distance(p, centre, half_size);
+}
+
+MOS_EXT_INLINE Vec3 stored_repeat_point(Vec3 p) {
+    if constexpr (MOS_FILTERED) return filtered_repeat_point(p);
+    return plain_repeat_point(p);
+}
+
+MOS_EXT_INLINE Vec3 stored_advance(Vec3 point, Vec3 direction, float distance) {
+    if constexpr (MOS_FILTERED) return filtered_advance(point, direction, distance);
+    return plain_advance(point, direction, distance);
+}
+
+MOS_EXT_INLINE Vec3 stored_camera_ray(const Camera* camera, float pixel_x, float pixel_y) {
+    if constexpr (MOS_FILTERED) return filtered_camera_ray(camera, pixel_x, pixel_y);
+    return plain_camera_ray(camera, pixel_x, pixel_y);
 }

@@ -1,10 +1,14 @@
 #include "bench/bench_scenes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "test_support/scene_bytes.h"
-#include "viewer/vector_math.h"
+#include "viewer/filtered_math.h"
 
 namespace {
 
@@ -86,7 +90,47 @@ std::vector<uint8_t> big_scene() {
 }
 
 std::vector<NamedScene> bench_scenes() {
-    return {{"sphere", sphere_scene()}, {"simple", simple_scene()}, {"field", field_scene()}, {"big", big_scene()}};
+    return {{"sphere", sphere_scene()}, {"simple", simple_scene()}, {"field", field_scene()},
+            {"big", big_scene()},       {"grazing", grazing_scene()}};
+}
+
+namespace {
+
+bool read_bytes(const std::string& path, std::vector<uint8_t>* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+} // namespace
+
+std::vector<NamedScene> example_scenes(const std::string& folder) {
+    std::vector<NamedScene> out;
+    std::error_code error;
+    const std::vector<NamedScene> bench = bench_scenes();
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().extension() != ".mos") continue;
+        NamedScene scene{entry.path().stem().string(), {}};
+        if (!read_bytes(entry.path().string(), &scene.bytes)) continue;
+        if (std::any_of(bench.begin(), bench.end(), [&](const NamedScene& b) { return b.bytes == scene.bytes; })) continue;
+        out.push_back(scene);
+    }
+    std::sort(out.begin(), out.end(), [](const NamedScene& a, const NamedScene& b) { return a.name < b.name; });
+    return out;
+}
+
+bool find_scene(const std::string& name_or_path, NamedScene* out) {
+    if (name_or_path.find('/') != std::string::npos) {
+        out->name = std::filesystem::path(name_or_path).stem().string();
+        return read_bytes(name_or_path, &out->bytes);
+    }
+    for (const NamedScene& named : bench_scenes()) {
+        if (named.name != name_or_path) continue;
+        *out = named;
+        return true;
+    }
+    return false;
 }
 
 std::vector<NamedScene> corner_scenes() {
@@ -235,15 +279,14 @@ std::vector<NamedScene> corner_scenes() {
 
 // The program of field_scene, instruction by instruction.
 DistanceEntry native_field_distance(NativeField* field) {
-    const XVec3 p = widen(field->point);
-    const Vec3 cell = store(repeat_point(p));
-    const XVec3 c = widen(cell);
-    const float ball = static_cast<float>(sphere_distance(c, Vec3{0, 0, 0}, FIELD_BALL));
-    const float bar = static_cast<float>(box_distance(XVec3{c.x - 0.0f, c.y - 0.0f, c.z - 0.0f}, FIELD_BAR));
+    const Vec3 p = field->point;
+    const Vec3 cell = stored_repeat_point(p);
+    const float ball = stored_sphere_distance(cell, Vec3{0, 0, 0}, FIELD_BALL);
+    const float bar = stored_box_distance(cell, Vec3{0, 0, 0}, FIELD_BAR);
     DistanceEntry a{2, ball};
     const DistanceEntry b{14, bar};
     if (a.distance > b.distance) a = b;
-    const DistanceEntry slab{6, static_cast<float>(box_distance(XVec3{p.x - 0.0f, p.y - 0.0f, p.z - 0.0f}, FIELD_SLAB))};
+    const DistanceEntry slab{6, stored_box_distance(p, Vec3{0, 0, 0}, FIELD_SLAB)};
     if (!(a.distance > slab.distance)) a = slab;
     return a;
 }

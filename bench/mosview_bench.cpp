@@ -1,8 +1,13 @@
-// mosview_bench: what a frame costs. For every bench scene the frame time on
-// 1, 2, 4, 8 threads and on every core, scene evaluations per second and
-// nanoseconds per executed opcode; the field scene drawn through the
-// interpreter and through a hand-written distance function on one thread;
-// and the resident size while many frames are drawn.
+// mosview_bench: what a frame costs. For every bench scene and every
+// compiled example the frame time on 1, 2, 4, 8 threads and on every core,
+// scene evaluations per second and nanoseconds per executed opcode; on one
+// thread the software extended type's frame time beside the x87's, and
+// with --wasm=FILE (the WebAssembly build's mosview_bench_soft_frames.js)
+// WebAssembly's under node; the field and big scenes drawn through the
+// interpreter and through native distance functions (field's hand-written,
+// big's generated from its bytes); the heavy grazing scene on N threads
+// against N one-thread copies drawing side by side; and the resident size
+// while many frames are drawn.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,8 +16,10 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "bench/bench_scenes.h"
@@ -29,6 +36,7 @@ namespace {
 // One loaded bench scene, ready to draw as the viewer draws it.
 struct BenchScene {
     std::string name;
+    std::string source;  // what the frame timers are given: a bench scene's name or a file's path
     LoadedScene scene;
     EvalState state;
     Camera camera;
@@ -76,31 +84,40 @@ uint32_t march_frame(const BenchScene& b, Field* field) {
     return hash;
 }
 
+BenchScene* load_bench_scene(const NamedScene& named, const std::string& source) {
+    auto* b = new BenchScene{};
+    b->name = named.name;
+    b->source = source;
+    load_scene_bytes(&b->scene, named.bytes.data(), named.bytes.size());
+    ProgramCheck check = check_program(b->scene.file_buffer);
+    if (!check.ok) {
+        std::fprintf(stderr, "bench scene %s: %s\n", named.name.c_str(), check.problem.c_str());
+        std::exit(1);
+    }
+    b->order_dependent = check.order_dependent;
+    eval_state_init(&b->state, b->scene.file_buffer);
+    b->camera = make_camera(b->scene.header.camera_position, b->scene.header.camera_direction);
+    EvalState counting_state = b->state;
+    CountingField counting{&counting_state, 0};
+    const uint32_t picture = march_frame(*b, &counting);
+    b->evaluations = counting.evaluations;
+    NativeField field{};
+    NativeBig big{};
+    if ((b->name == "field" && march_frame(*b, &field) != picture) ||
+        (b->name == "big" && march_frame(*b, &big) != picture)) {
+        std::fprintf(stderr, "bench scene %s: the native field draws another picture\n", named.name.c_str());
+        std::exit(1);
+    }
+    b->ops_per_evaluation = ops_per_evaluation(b->scene.file_buffer);
+    return b;
+}
+
+// The bench scenes, then the compiled examples.
 std::vector<BenchScene*> load_bench_scenes() {
     std::vector<BenchScene*> out;
-    for (const NamedScene& named : bench_scenes()) {
-        auto* b = new BenchScene{};
-        b->name = named.name;
-        load_scene_bytes(&b->scene, named.bytes.data(), named.bytes.size());
-        ProgramCheck check = check_program(b->scene.file_buffer);
-        if (!check.ok) {
-            std::fprintf(stderr, "bench scene %s: %s\n", named.name.c_str(), check.problem.c_str());
-            std::exit(1);
-        }
-        b->order_dependent = check.order_dependent;
-        eval_state_init(&b->state, b->scene.file_buffer);
-        b->camera = make_camera(b->scene.header.camera_position, b->scene.header.camera_direction);
-        EvalState counting_state = b->state;
-        CountingField counting{&counting_state, 0};
-        const uint32_t picture = march_frame(*b, &counting);
-        b->evaluations = counting.evaluations;
-        NativeField native{};
-        if (b->name == "field" && march_frame(*b, &native) != picture) {
-            std::fprintf(stderr, "bench scene field: the hand-written field draws another picture\n");
-            std::exit(1);
-        }
-        b->ops_per_evaluation = ops_per_evaluation(b->scene.file_buffer);
-        out.push_back(b);
+    for (const NamedScene& named : bench_scenes()) out.push_back(load_bench_scene(named, named.name));
+    for (const NamedScene& named : example_scenes(MOS_EXAMPLES_DIR)) {
+        out.push_back(load_bench_scene(named, std::string(MOS_EXAMPLES_DIR) + "/" + named.name + ".mos"));
     }
     return out;
 }
@@ -133,20 +150,31 @@ void frame_benchmark(benchmark::State& st, BenchScene* b, int threads) {
     set_frame_counters(st, b, std::chrono::steady_clock::now() - start);
 }
 
-void field_native(benchmark::State& st, BenchScene* b) {
+// A frame on one thread through a native field or the interpreter, in the
+// raster's order.
+template <typename Field>
+void one_thread(benchmark::State& st, BenchScene* b) {
     fpu_init();
-    NativeField field{};
+    Field field{};
+    if constexpr (std::is_same_v<Field, EvalState>) field = b->state;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : st) benchmark::DoNotOptimize(march_frame(*b, &field));
     set_frame_counters(st, b, std::chrono::steady_clock::now() - start);
 }
 
-void field_interpreted(benchmark::State& st, BenchScene* b) {
+// One-thread copies of the viewer drawing side by side, each its own frames
+// with its own state and picture: what N threads of one viewer are held
+// against. Google Benchmark runs this on each of the threads at once.
+void copies(benchmark::State& st, BenchScene* b) {
     fpu_init();
     EvalState state = b->state;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : st) benchmark::DoNotOptimize(march_frame(*b, &state));
-    set_frame_counters(st, b, std::chrono::steady_clock::now() - start);
+    auto adapter_copy = std::make_unique<CgaAdapter>();
+    RasterWorkers none;
+    FrameJob job{&b->scene, &b->camera, &state, b->order_dependent, 1, FrameProgress{nullptr, nullptr}};
+    for (auto _ : st) {
+        render_frame(&job, &none, adapter_copy.get());
+        benchmark::ClobberMemory();
+    }
 }
 
 long status_kb(const char* key) {
@@ -174,45 +202,68 @@ void many_frames(benchmark::State& st, BenchScene* b, int threads) {
     st.counters["VmHWM_kB"] = static_cast<double>(status_kb("VmHWM"));
 }
 
-#ifdef MOS_SOFT_FRAMES
-// A frame of the scene on one thread with the core built on the software
-// extended type, timed by its own program, which draws for a second.
-void soft_frame(benchmark::State& st, BenchScene* b) {
-    const std::string command = std::string(MOS_SOFT_FRAMES) + " " + b->name + " 1";
-    FILE* out = popen(command.c_str(), "r");
+// A frame timer's figure for the scene: `command` is the program to run
+// (with node for WebAssembly), which draws for a second on one thread.
+void timed_frame(benchmark::State& st, BenchScene* b, const std::string& command) {
+    const std::string line = command + " '" + b->source + "' 1";
+    FILE* out = popen(line.c_str(), "r");
     long frames = 0;
     double ns = 0;
     const bool read = out && std::fscanf(out, "%ld %lf", &frames, &ns) == 2;
     if (out) pclose(out);
     if (!read) {
-        st.SkipWithError("mosview_bench_soft_frames gave no figure");
+        st.SkipWithError("the frame timer gave no figure");
         return;
     }
     for (auto _ : st) st.SetIterationTime(ns * 1e-9);
     st.counters["frames"] = static_cast<double>(frames);
 }
-#endif
 
-// Keeps every run's time per frame for the summary.
+// Keeps every run's time per frame for the summary: the median of its
+// repetitions when it has them.
 struct SummaryReporter : benchmark::ConsoleReporter {
-    std::map<std::string, double> ms;
+    std::map<std::string, std::vector<double>> runs_ms;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration)
-                ms[run.benchmark_name()] = run.GetAdjustedRealTime() * 1e3 /
-                                           benchmark::GetTimeUnitMultiplier(run.time_unit);
+                runs_ms[run.benchmark_name()].push_back(run.GetAdjustedRealTime() * 1e3 /
+                                                        benchmark::GetTimeUnitMultiplier(run.time_unit));
         ConsoleReporter::ReportRuns(runs);
+    }
+    // The time of a run whose name starts with `name`, or 0.
+    double ms(const std::string& name) const {
+        auto it = runs_ms.lower_bound(name);
+        if (it == runs_ms.end() || it->first.compare(0, name.size(), name) != 0) return 0;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
     }
 };
 
 std::string frame_name(const BenchScene* b, int threads) {
-    return "frame/" + b->name + "/threads:" + std::to_string(threads) + "/real_time";
+    return "frame/" + b->name + "/threads:" + std::to_string(threads) + "/";
+}
+
+// --wasm=FILE, taken out of the arguments before Google Benchmark reads them.
+std::string take_wasm_option(int* argc, char** argv) {
+    std::string wasm;
+    int kept = 1;
+    for (int i = 1; i < *argc; ++i) {
+        if (std::strncmp(argv[i], "--wasm=", 7) == 0) {
+            wasm = argv[i] + 7;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    *argc = kept;
+    return wasm;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     fpu_init();
+    const std::string wasm = take_wasm_option(&argc, argv);
     RasterWorkers frame_workers;
     workers = &frame_workers;
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -222,28 +273,57 @@ int main(int argc, char** argv) {
                         thread_counts.end());
     std::vector<BenchScene*> scenes = load_bench_scenes();
     BenchScene* field = nullptr;
+    BenchScene* big = nullptr;
     BenchScene* simple = nullptr;
+    BenchScene* grazing = nullptr;
     for (BenchScene* b : scenes) {
         if (b->name == "field") field = b;
+        if (b->name == "big") big = b;
         if (b->name == "simple") simple = b;
+        if (b->name == "grazing") grazing = b;
         for (int n : thread_counts) {
             benchmark::RegisterBenchmark(("frame/" + b->name + "/threads:" + std::to_string(n)).c_str(),
                                          frame_benchmark, b, n)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
+        }
 #ifdef MOS_SOFT_FRAMES
-            if (n == 1)
-                benchmark::RegisterBenchmark(("frame/" + b->name + "/soft/threads:1").c_str(), soft_frame, b)
-                    ->Unit(benchmark::kMillisecond)
-                    ->UseManualTime()
-                    ->Iterations(1);
+        benchmark::RegisterBenchmark(("frame/" + b->name + "/soft/").c_str(), timed_frame, b,
+                                     std::string(MOS_SOFT_FRAMES))
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
 #endif
+        if (!wasm.empty()) {
+            benchmark::RegisterBenchmark(("frame/" + b->name + "/wasm/").c_str(), timed_frame, b,
+                                         "node --stack-size=4000 '" + wasm + "'")
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(1);
         }
     }
-    benchmark::RegisterBenchmark("field_1_thread/native", field_native, field)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("field_1_thread/interpreted", field_interpreted, field)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    for (BenchScene* b : {field, big}) {
+        benchmark::RegisterBenchmark(("native/" + b->name + "/").c_str(),
+                                     b == field ? one_thread<NativeField> : one_thread<NativeBig>, b)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("interpreted/" + b->name + "/").c_str(), one_thread<EvalState>, b)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    const std::vector<int> copy_counts = cores > 2 ? std::vector<int>{2, cores} : std::vector<int>{cores};
+    for (int n : copy_counts) {
+        benchmark::RegisterBenchmark(("copies/grazing/threads:" + std::to_string(n) + "/").c_str(), copies, grazing)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Threads(n);
+        if (std::find(thread_counts.begin(), thread_counts.end(), n) == thread_counts.end()) {
+            benchmark::RegisterBenchmark(("frame/grazing/threads:" + std::to_string(n)).c_str(), frame_benchmark,
+                                         grazing, n)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
     benchmark::RegisterBenchmark("many_frames/simple/all_cores", many_frames, simple, cores)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
@@ -253,34 +333,44 @@ int main(int argc, char** argv) {
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\n%d cores. Per scene: evaluations a frame, opcodes an evaluation, ms a frame by threads, "
-                "speed-up / threads.\n", cores);
+    std::printf("\n%d cores, %s arithmetic. Per scene: evaluations a frame, opcodes an evaluation, ms a frame by "
+                "threads, speed-up / threads.\n",
+                cores, EXTENDED_ARITHMETIC);
     for (const BenchScene* b : scenes) {
-        auto one = reporter.ms.find(frame_name(b, 1));
-        if (one == reporter.ms.end()) continue;
-        std::printf("%-7s %9ld evals %4d ops |", b->name.c_str(), b->evaluations, b->ops_per_evaluation);
+        const double one = reporter.ms(frame_name(b, 1));
+        if (one == 0) continue;
+        std::printf("%-12s %9ld evals %4d ops |", b->name.c_str(), b->evaluations, b->ops_per_evaluation);
         for (int n : thread_counts) {
-            auto it = reporter.ms.find(frame_name(b, n));
-            if (it == reporter.ms.end()) continue;
-            std::printf(" %d: %.2f ms (%.2f)", n, it->second, one->second / it->second / n);
+            const double t = reporter.ms(frame_name(b, n));
+            if (t != 0) std::printf(" %d: %.2f ms (%.2f)", n, t, one / t / n);
         }
         std::printf("\n");
     }
-    bool soft_heading = false;
+    std::printf("1 thread, ms a frame: this build (%s), the software extended type, WebAssembly under node:\n",
+                EXTENDED_ARITHMETIC);
     for (const BenchScene* b : scenes) {
-        auto x87 = reporter.ms.find(frame_name(b, 1));
-        auto soft = reporter.ms.find("frame/" + b->name + "/soft/threads:1/iterations:1/manual_time");
-        if (x87 == reporter.ms.end() || soft == reporter.ms.end()) continue;
-        if (!soft_heading) std::printf("1 thread, software extended type against the x87:\n");
-        soft_heading = true;
-        std::printf("%-7s x87 %8.2f ms, software %8.2f ms, software / x87 = %.2f\n", b->name.c_str(), x87->second,
-                    soft->second, soft->second / x87->second);
+        const double here = reporter.ms(frame_name(b, 1)), soft = reporter.ms("frame/" + b->name + "/soft/"),
+                     node = reporter.ms("frame/" + b->name + "/wasm/");
+        if (here == 0) continue;
+        std::printf("%-12s %s %9.2f", b->name.c_str(), EXTENDED_ARITHMETIC, here);
+        if (soft != 0) std::printf(" | software %9.2f, / %s = %5.2f", soft, EXTENDED_ARITHMETIC, soft / here);
+        if (node != 0) std::printf(" | wasm %9.2f, / %s = %5.2f", node, EXTENDED_ARITHMETIC, node / here);
+        std::printf("\n");
     }
-    auto native = reporter.ms.find("field_1_thread/native/real_time");
-    auto interpreted = reporter.ms.find("field_1_thread/interpreted/real_time");
-    if (native != reporter.ms.end() && interpreted != reporter.ms.end())
-        std::printf("field, 1 thread: interpreted %.2f ms, native %.2f ms, interpreted / native = %.3f\n",
-                    interpreted->second, native->second, interpreted->second / native->second);
+    for (const BenchScene* b : {field, big}) {
+        const double native = reporter.ms("native/" + b->name + "/"), interpreted = reporter.ms("interpreted/" + b->name + "/");
+        if (native != 0 && interpreted != 0)
+            std::printf("%s, 1 thread: interpreted %.2f ms, native %.2f ms, interpreted / native = %.3f\n",
+                        b->name.c_str(), interpreted, native, interpreted / native);
+    }
+    for (int n : copy_counts) {
+        const double one_viewer = reporter.ms(frame_name(grazing, n)),
+                     each_copy = reporter.ms("copies/grazing/threads:" + std::to_string(n) + "/");
+        if (one_viewer != 0 && each_copy != 0)
+            std::printf("grazing on %d threads: %.2f ms a frame; %d one-thread copies: %.2f ms a frame each; "
+                        "threads / copies = %.3f\n",
+                        n, one_viewer, n, each_copy, each_copy / (n * one_viewer));
+    }
     std::printf("resident: VmRSS %ld kB, VmHWM %ld kB\n", status_kb("VmRSS"), status_kb("VmHWM"));
     benchmark::Shutdown();
     return 0;

@@ -31,3 +31,10 @@ SceneBytes& SceneBytes::end() { return op(OP_END); }
 std::vector<uint8_t> sphere_scene() {
     return SceneBytes(0x0100, {0, 0, 3}, {0, 0, -1}).material(2).sphere(1.0f, {0, 0, 0}).op(OP_MATERIAL_END).end().bytes;
 }
+
+std::vector<uint8_t> grazing_scene() {
+    SceneBytes scene(0x0100, {0, 0.02f, 0}, {0, -0.005f, 1});
+    scene.material(2).cube({100, 1, 100}, {0, -1, 0}).op(OP_MATERIAL_END);
+    for (int i = 0; i < 120; ++i) scene.sphere(0.1f, {float(i - 60), 3, 20}).op(OP_UNION);
+    return scene.end().bytes;
+}

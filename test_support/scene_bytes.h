@@ -25,3 +25,8 @@ struct SceneBytes {
 // The 54-byte file: a sphere of radius 1 at the origin in colour 2, seen
 // from (0, 0, 3) along -z, background 1.
 std::vector<uint8_t> sphere_scene();
+
+// A heavy frame: a ground seen at a grazing angle, whose rays take hundreds
+// of steps, through a program of 120 far spheres. The top rows show the
+// ground (colour 2), the lower half the sky (1).
+std::vector<uint8_t> grazing_scene();

@@ -59,16 +59,6 @@ inline std::vector<uint8_t> blinking_scene() {
         .bytes;
 }
 
-// A frame of a few seconds on one thread: a ground seen at a grazing angle,
-// whose rays take hundreds of steps, through a program of 120 far spheres.
-// The top rows show the ground (colour 2), the lower half the sky (1).
-inline std::vector<uint8_t> slow_scene() {
-    SceneBytes scene(0x0100, {0, 0.02f, 0}, {0, -0.005f, 1});
-    scene.material(2).cube({100, 1, 100}, {0, -1, 0}).op(OP_MATERIAL_END);
-    for (int i = 0; i < 120; ++i) scene.sphere(0.1f, {float(i - 60), 3, 20}).op(OP_UNION);
-    return scene.end().bytes;
-}
-
 // The screen the adapter shows for a scene in a blink phase, from the
 // viewer's own dump of its video memory.
 inline bool expected_screen(const std::string& scene_path, const std::string& dump_path, uint16_t flags,

@@ -60,14 +60,17 @@ namespace filtered {
 inline constexpr double BOTH_UNITS = (0x1p-53 + 0x1p-64) * (1.0 + 0x1p-40);
 
 // The float every real within `error` of `value` rounds to, if there is
-// one. The reals that round to a float f lie strictly between the points
-// halfway to its neighbours (either end may belong to f when f is even;
-// refusing both costs nothing), and both are doubles, so the tests below
-// are exact whatever value - error and value + error round to: rounding
-// is monotonic, and a double above a double's halfway point rounded came
-// from above it. Refused: 0 and NaN (no neighbour of the same sign; a
-// NaN's bits are the extended arithmetic's to choose), the largest float
-// and infinities (values past them round to infinity).
+// one. value's place between two floats is in its low 29 bits, in units of
+// its own last place (u(value) = 2^(e - 52) in binade e): the float below
+// at 0, the one above at 2^29, the point halfway between them, where the
+// rounding changes, at 2^28. The next such point below lies 2^28 lower, or
+// 2^27 at the bottom of a binade, where the floats' spacing halves. So when
+// error is less than value's distance from 2^28, and less than 2^27 units,
+// every real within it rounds as value does. Both sides of the test are
+// exact but the product error * 2^(52 - e), whose rounding the bounds'
+// slack covers. Refused: NaNs and infinities (a NaN's bits are the
+// extended arithmetic's to choose), 0 and magnitudes outside [2^-126,
+// 2^127), whose floats are not normal or are near infinity.
 //
 // With error 0 only a value exactly halfway between two floats is refused.
 // That is enough where value and the extended result are each the one
@@ -76,23 +79,22 @@ inline constexpr double BOTH_UNITS = (0x1p-53 + 0x1p-64) * (1.0 + 0x1p-40);
 // the extended result both lie within half a unit of it.
 template <FilterStrength S>
 MOS_EXT_INLINE bool settle(double value, double error, float* out) {
-    const double magnitude = __builtin_fabs(value);
-    const float f = static_cast<float>(magnitude);
-    const uint32_t bits = std::bit_cast<uint32_t>(f);
+    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    const uint64_t exponent = (bits >> 52) & 0x7FF;
     if constexpr (!S.nan_refused) {
         if (value != value) {
             *out = static_cast<float>(value);
             return true;
         }
     }
-    if (bits - 1 >= 0x7F7FFFFEu) return false;
+    if (exponent - (1023 - 126) >= 253) return false;
     if constexpr (S.halfway_test) {
-        const double below = (static_cast<double>(f) + static_cast<double>(std::bit_cast<float>(bits - 1))) * 0.5;
-        const double above = (static_cast<double>(f) + static_cast<double>(std::bit_cast<float>(bits + 1))) * 0.5;
-        const double e = error * S.bound;
-        if (!(magnitude - e > below && magnitude + e < above)) return false;
+        const double place = static_cast<double>(static_cast<int64_t>(bits & 0x1FFFFFFF) - 0x10000000);
+        const double distance = __builtin_fabs(place), room = distance < 0x1p27 ? distance : 0x1p27;
+        const double per_unit = std::bit_cast<double>((2 * 1023 + 52 - exponent) << 52);  // 2^(52 - e)
+        if (!(room > error * S.bound * per_unit)) return false;
     }
-    *out = value < 0 ? -f : f;
+    *out = static_cast<float>(value);
     return true;
 }
 
@@ -157,17 +159,64 @@ MOS_EXT_INLINE Vec3 plain_camera_ray(const Camera* camera, float pixel_x, float 
 // radius rounded: u |D| more. X: the same with w. Bound:
 // (3.5 sqrt(S) + |D|)(u + w), sqrt(S) taken as the computed root.
 template <FilterStrength S = FULL_STRENGTH>
-MOS_EXT_INLINE float filtered_sphere_distance(Vec3 p, Vec3 centre, float radius) {
+MOS_EXT_INLINE bool filter_sphere_distance(Vec3 p, Vec3 centre, float radius, float* out) {
     const double dz = static_cast<double>(p.z) - centre.z;
     const double dy = static_cast<double>(p.y) - centre.y;
     const double dx = static_cast<double>(p.x) - centre.x;
     const double root = __builtin_sqrt((dz * dz + dy * dy) + dx * dx);
     const double distance = root - radius;
+    return filtered::settle<S>(distance, (3.5 * root + __builtin_fabs(distance)) * filtered::BOTH_UNITS, out);
+}
+
+template <FilterStrength S = FULL_STRENGTH>
+MOS_EXT_INLINE float filtered_sphere_distance(Vec3 p, Vec3 centre, float radius) {
     float out;
-    if (filtered::settle<S>(distance, (3.5 * root + __builtin_fabs(distance)) * filtered::BOTH_UNITS, &out))
-        return out;
+    if (filter_sphere_distance<S>(p, centre, radius, &out)) [[likely]] return out;
     return filtered::fallback_sphere(p, centre, radius);
 }
+
+namespace filtered {
+
+// The box's steps in double, in the extended computation's order.
+struct BoxParts {
+    double d[3], q[3], o[3];
+    double length, distance;
+};
+
+MOS_EXT_INLINE BoxParts box_parts(Vec3 p, Vec3 centre, Vec3 half_size) {
+    BoxParts b;
+    b.d[0] = static_cast<double>(p.x) - centre.x;
+    b.d[1] = static_cast<double>(p.y) - centre.y;
+    b.d[2] = static_cast<double>(p.z) - centre.z;
+    b.q[0] = __builtin_fabs(b.d[0]) - half_size.x;
+    b.q[1] = __builtin_fabs(b.d[1]) - half_size.y;
+    b.q[2] = __builtin_fabs(b.d[2]) - half_size.z;
+    const double inside = min_of(0.0, max_of(b.q[0], max_of(b.q[1], b.q[2])));
+    for (int k = 0; k < 3; ++k) b.o[k] = max_of(0.0, b.q[k]);
+    b.length = __builtin_sqrt((b.o[0] * b.o[0] + b.o[1] * b.o[1]) + b.o[2] * b.o[2]);
+    b.distance = b.length + inside;
+    return b;
+}
+
+// The box's exact tier, out of line: where every offset and every q_k is
+// exact in double (and so in the extended format), one component outside
+// or none is the distance itself, and more have the length's bound alone.
+template <FilterStrength S>
+[[gnu::noinline, gnu::cold]] bool decide_box_exactly(Vec3 p, Vec3 centre, Vec3 half_size, float* out) {
+    const BoxParts b = box_parts(p, centre, half_size);
+    const float at[3] = {p.x, p.y, p.z}, from[3] = {centre.x, centre.y, centre.z},
+                half[3] = {half_size.x, half_size.y, half_size.z};
+    for (int k = 0; k < 3; ++k)
+        if (!exact_difference(at[k], from[k], b.d[k]) || !exact_difference(__builtin_fabs(b.d[k]), half[k], b.q[k]))
+            return false;
+    if ((b.o[0] != 0) + (b.o[1] != 0) + (b.o[2] != 0) <= 1) {
+        *out = static_cast<float>(b.distance);
+        return true;
+    }
+    return settle<S>(b.distance, 2.5 * b.length * BOTH_UNITS, out);
+}
+
+} // namespace filtered
 
 // box_distance(p - centre, half_size) stored.
 //
@@ -192,28 +241,18 @@ MOS_EXT_INLINE float filtered_sphere_distance(Vec3 p, Vec3 centre, float radius)
 // no bound even when it lies halfway between two floats; with more the
 // bound is the length's alone.
 template <FilterStrength S = FULL_STRENGTH>
+MOS_EXT_INLINE bool filter_box_distance(Vec3 p, Vec3 centre, Vec3 half_size, float* out) {
+    const filtered::BoxParts b = filtered::box_parts(p, centre, half_size);
+    const double spread = ((__builtin_fabs(b.d[0]) + __builtin_fabs(b.q[0])) + (__builtin_fabs(b.d[1]) + __builtin_fabs(b.q[1]))) +
+                          (__builtin_fabs(b.d[2]) + __builtin_fabs(b.q[2]));
+    if (filtered::settle<S>(b.distance, (2.5 * b.length + spread) * filtered::BOTH_UNITS, out)) [[likely]] return true;
+    return filtered::decide_box_exactly<S>(p, centre, half_size, out);
+}
+
+template <FilterStrength S = FULL_STRENGTH>
 MOS_EXT_INLINE float filtered_box_distance(Vec3 p, Vec3 centre, Vec3 half_size) {
-    const double dx = static_cast<double>(p.x) - centre.x;
-    const double dy = static_cast<double>(p.y) - centre.y;
-    const double dz = static_cast<double>(p.z) - centre.z;
-    const double qx = __builtin_fabs(dx) - half_size.x;
-    const double qy = __builtin_fabs(dy) - half_size.y;
-    const double qz = __builtin_fabs(dz) - half_size.z;
-    const double inside = filtered::min_of(0.0, filtered::max_of(qx, filtered::max_of(qy, qz)));
-    const double ox = filtered::max_of(0.0, qx), oy = filtered::max_of(0.0, qy), oz = filtered::max_of(0.0, qz);
-    const double length = __builtin_sqrt((ox * ox + oy * oy) + oz * oz);
-    const double distance = length + inside;
-    const double spread = ((__builtin_fabs(dx) + __builtin_fabs(qx)) + (__builtin_fabs(dy) + __builtin_fabs(qy))) +
-                          (__builtin_fabs(dz) + __builtin_fabs(qz));
     float out;
-    if (filtered::settle<S>(distance, (2.5 * length + spread) * filtered::BOTH_UNITS, &out)) return out;
-    if (filtered::exact_difference(p.x, centre.x, dx) && filtered::exact_difference(p.y, centre.y, dy) &&
-        filtered::exact_difference(p.z, centre.z, dz) && filtered::exact_difference(__builtin_fabs(dx), half_size.x, qx) &&
-        filtered::exact_difference(__builtin_fabs(dy), half_size.y, qy) &&
-        filtered::exact_difference(__builtin_fabs(dz), half_size.z, qz)) {
-        if ((ox != 0) + (oy != 0) + (oz != 0) <= 1) return static_cast<float>(distance);
-        if (filtered::settle<S>(distance, 2.5 * length * filtered::BOTH_UNITS, &out)) return out;
-    }
+    if (filter_box_distance<S>(p, centre, half_size, &out)) [[likely]] return out;
     return filtered::fallback_box(p, centre, half_size);
 }
 
@@ -308,11 +347,12 @@ MOS_EXT_INLINE Vec3 filtered_camera_ray(const Camera* camera, float pixel_x, flo
 }
 
 // The viewer's arithmetic, for the interpreter, the marcher and the camera:
-// the filters where double arithmetic allows them, unless the build turns
-// them off (MOS_FILTERED=0), else the extended computations alone. The
-// floats are the same either way; only the time differs.
+// the filters, or the extended computations alone. The floats are the same
+// either way; only the time differs. The filters pay wherever the extended
+// format is our software type; the x87 itself computes these expressions
+// as fast as double does, and there they are off unless MOS_FILTERED=1.
 #ifndef MOS_FILTERED
-#define MOS_FILTERED MOS_FILTERS_POSSIBLE
+#define MOS_FILTERED (MOS_FILTERS_POSSIBLE && MOS_SOFT_EXTENDED)
 #endif
 #if MOS_FILTERED && !MOS_FILTERS_POSSIBLE
 #error "the filters need double arithmetic evaluated in double (FLT_EVAL_METHOD 0)"

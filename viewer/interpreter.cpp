@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "format/instruction.h"
-#include "viewer/vector_math.h"
+#include "viewer/filtered_math.h"
 
 namespace {
 
@@ -147,19 +147,40 @@ inline uint64_t slots_leave(uint64_t slots) { return (slots >> 8) | (slots & SLO
 // The pair around one solid: slot 4 takes slot 3.
 inline uint64_t slots_enter_leave(uint64_t slots) { return (slots & ~SLOT_4) | ((slots << 8) & SLOT_4); }
 
-inline Extended sphere_at(const uint8_t* op, const Vec3* point) {
-    return sphere_distance(widen(*point), read_vec3(op + SPHERE_CENTRE_AT), read_f32(op + SPHERE_RADIUS_AT));
+// A solid's stored distance. Where the filters are on, the rare distance
+// they refuse is the extended computation's, out of line and from the
+// operands where they lie, so that the common case keeps nothing for it.
+[[gnu::noinline, gnu::cold]] float sphere_slowly(const uint8_t* op, const Vec3* point) {
+    return plain_sphere_distance(*point, read_vec3(op + SPHERE_CENTRE_AT), read_f32(op + SPHERE_RADIUS_AT));
 }
 
-inline Extended cube_at(const uint8_t* op, const Vec3* point) {
-    const Vec3 centre = read_vec3(op + CUBE_CENTRE_AT);
-    const XVec3 p = widen(*point);
-    return box_distance(XVec3{p.x - centre.x, p.y - centre.y, p.z - centre.z}, read_vec3(op + CUBE_HALF_SIZE_AT));
+[[gnu::noinline, gnu::cold]] float cube_slowly(const uint8_t* op, const Vec3* point) {
+    return plain_box_distance(*point, read_vec3(op + CUBE_CENTRE_AT), read_vec3(op + CUBE_HALF_SIZE_AT));
 }
 
-// The distance of either solid, by its opcode.
+inline float sphere_at(const uint8_t* op, const Vec3* point) {
+    if constexpr (!MOS_FILTERED) {
+        return plain_sphere_distance(*point, read_vec3(op + SPHERE_CENTRE_AT), read_f32(op + SPHERE_RADIUS_AT));
+    }
+    float distance;
+    if (filter_sphere_distance(*point, read_vec3(op + SPHERE_CENTRE_AT), read_f32(op + SPHERE_RADIUS_AT), &distance))
+        [[likely]] return distance;
+    return sphere_slowly(op, point);
+}
+
+inline float cube_at(const uint8_t* op, const Vec3* point) {
+    if constexpr (!MOS_FILTERED) {
+        return plain_box_distance(*point, read_vec3(op + CUBE_CENTRE_AT), read_vec3(op + CUBE_HALF_SIZE_AT));
+    }
+    float distance;
+    if (filter_box_distance(*point, read_vec3(op + CUBE_CENTRE_AT), read_vec3(op + CUBE_HALF_SIZE_AT), &distance))
+        [[likely]] return distance;
+    return cube_slowly(op, point);
+}
+
+// The stored distance of either solid, by its opcode.
 template <uint16_t SOLID>
-inline Extended solid_at(const uint8_t* op, const Vec3* point) {
+inline float solid_at(const uint8_t* op, const Vec3* point) {
     static_assert(SOLID == OP_SPHERE || SOLID == OP_CUBE, "a solid");
     if constexpr (SOLID == OP_SPHERE) return sphere_at(op, point);
     else return cube_at(op, point);
@@ -192,14 +213,16 @@ DistanceEntry evaluate_scene(EvalState* s) {
     Vec3* point = s->point_stack;
     DistanceEntry* next = s->value_stack;  // one past the top entry
     uint64_t slots = load_slots(s->material);
-    Extended pending = EXT_ZERO;  // every OP_PUSH follows a solid (check_program)
+    // A solid's distance as OP_PUSH stores it, rounded once: every OP_PUSH
+    // follows a solid (check_program), and each pushes the same float.
+    float pending = 0.0f;
 
 #define MOS_NEXT() goto* DISPATCH[(++step)->handler]
 // A fused step: the solid's entry, then what it does with it.
 #define MOS_FUSED_BODY(name, solid, wrapped, combine)                                                      \
     fused_##name : {                                                                                       \
         const DistanceEntry entry{(wrapped) ? step->colour : static_cast<uint8_t>(slots),                 \
-                                  static_cast<float>(solid_at<solid>(file + step->at, point))};            \
+                                  solid_at<solid>(file + step->at, point)};                                \
         if (wrapped) slots = slots_enter_leave(slots);                                                     \
         MOS_COMBINE_##combine;                                                                             \
         MOS_NEXT();                                                                                        \
@@ -221,10 +244,10 @@ handler_OP_CUBE:
     pending = cube_at(file + step->at, point);
     MOS_NEXT();
 handler_OP_PUSH:
-    *next++ = DistanceEntry{static_cast<uint8_t>(slots), static_cast<float>(pending)};
+    *next++ = DistanceEntry{static_cast<uint8_t>(slots), pending};
     MOS_NEXT();
 handler_OP_MODULUS:
-    point[1] = store(repeat_point(widen(point[0])));
+    point[1] = stored_repeat_point(point[0]);
     ++point;
     MOS_NEXT();
 handler_OP_MODULUS_END:

@@ -6,12 +6,26 @@
 
 #include "viewer/camera.h"
 #include "viewer/interpreter.h"
-#include "viewer/vector_math.h"
+#include "viewer/filtered_math.h"
 
 inline constexpr float HIT_EPSILON = 5e-6f;  // 0x36A7C5AC
 inline constexpr float FAR_LIMIT = 12.0f;
 inline constexpr uint16_t STEP_BUDGET = 800;  // at most 799 evaluations
 inline constexpr uint8_t EXHAUSTED_COLOUR = 3;
+
+// The far test: whether march_total + d, unrounded, is past FAR_LIMIT or
+// NaN; the total keeps the sum rounded. In double where the filters are
+// on: the sum is exact there as in the extended format (far_sum).
+MOS_EXT_INLINE bool far_step(float* march_total, float d) {
+    if constexpr (MOS_FILTERED) {
+        const double s = far_sum(*march_total, d);
+        *march_total = static_cast<float>(s);
+        return s > FAR_LIMIT || s != s;
+    }
+    const Extended s = static_cast<Extended>(*march_total) + d;
+    *march_total = static_cast<float>(s);
+    return s > FAR_LIMIT || ext_is_nan(s);
+}
 
 // The march over a distance field: `Field` gives field_point (the ray point
 // it is evaluated at), field_begin_ray and field_evaluate. The viewer's one
@@ -24,7 +38,7 @@ inline uint8_t march_field(const Camera* camera, float pixel_x, float pixel_y, u
     Vec3& point = field_point(field);
     point = camera->position;
     field_begin_ray(field);
-    const Vec3 ray_dir = camera_ray(camera, pixel_x, pixel_y);
+    const Vec3 ray_dir = stored_camera_ray(camera, pixel_x, pixel_y);
     float march_total = 0.0f;
     uint16_t steps_left = STEP_BUDGET;
     for (;;) {
@@ -32,11 +46,8 @@ inline uint8_t march_field(const Camera* camera, float pixel_x, float pixel_y, u
         const DistanceEntry hit = field_evaluate(field);
         const float d = hit.distance;
         if (d < HIT_EPSILON) return hit.material;  // ordered: a NaN is no hit
-        // The far test uses the unrounded sum; only the total is stored.
-        const Extended s = static_cast<Extended>(march_total) + d;
-        march_total = static_cast<float>(s);
-        if (s > FAR_LIMIT || ext_is_nan(s)) return background_colour;
-        point = store(vec_add(widen(point), vec_scale(widen(ray_dir), d)));
+        if (far_step(&march_total, d)) return background_colour;
+        point = stored_advance(point, ray_dir, d);
     }
 }
 

@@ -1,9 +1,11 @@
 // The viewer on any file: the loader and the load-time check, and for every
-// program the check accepts, evaluations at fixed points, each set against
-// the plain reference's evaluation (distance bits, material, all material
-// slots), and rays of a frame. A program that the check does not mark as
-// order dependent must draw the same pixels whatever the saved material
-// slots hold when its rays start. A finding shows the program in words.
+// program the check accepts, evaluations at fixed points and at every step
+// of rays of a frame, each set against the plain reference's evaluation
+// (distance bits, material, all material slots): the filtered arithmetic
+// and pruning against the extended computation, step by step. A program
+// that the check does not mark as order dependent must draw the same
+// pixels whatever the saved material slots hold when its rays start. A
+// finding shows the program in words.
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -56,6 +58,26 @@ void evaluate_at(Vec3 point) {
                program_listing().c_str());
 }
 
+// The viewer's state marched as a field, each evaluation checked against
+// the reference at the point the ray has reached, up to a number of checks
+// an input that keeps the fuzzer quick.
+constexpr long RAY_CHECKS = 40000;
+struct CheckedField {
+    EvalState* state;
+    long checks_left;
+};
+Vec3& field_point(CheckedField* f) { return ray_point(f->state); }
+void field_begin_ray(CheckedField* f) { begin_ray(f->state); }
+DistanceEntry field_evaluate(CheckedField* f) {
+    if (f->checks_left == 0) return evaluate_scene(f->state);
+    --f->checks_left;
+    DistanceEntry got;
+    const std::string mismatch = evaluation_mismatch(f->state, &reference, ray_point(f->state), &got);
+    FUZZ_CHECK(mismatch.empty(), "on a ray, the viewer and the reference part %s\n%s", mismatch.c_str(),
+               program_listing().c_str());
+    return got;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -95,9 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     row_coordinates(pixel_y);
     const int rows[ROWS_DRAWN] = {SCREEN_HEIGHT / 2, size ? data[size / 2] % SCREEN_HEIGHT : 0};
     eval_state_init(&fresh, scene.file_buffer);
+    CheckedField checked{&state, RAY_CHECKS};
     for (int r : rows) {
         for (int i = 0; i < SCREEN_WIDTH; ++i) {
-            const uint8_t drawn = march_ray(&camera, pixel_x[i], pixel_y[r], scene.background_colour, &state);
+            const uint8_t drawn = march_field(&camera, pixel_x[i], pixel_y[r], scene.background_colour, &checked);
             if (check.order_dependent) continue;
             const uint8_t redrawn = march_ray(&camera, pixel_x[i], pixel_y[r], scene.background_colour, &fresh);
             FUZZ_CHECK(drawn == redrawn, "pixel %d of row %d depends on the saved material slots (%u, %u)\n%s", i,

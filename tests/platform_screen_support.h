@@ -59,6 +59,21 @@ inline std::vector<uint8_t> blinking_scene() {
         .bytes;
 }
 
+// A frame of a few seconds on one thread: the grazing scene's ground, whose
+// rays take hundreds of steps, beside 120 far spheres whose unions come
+// three at a time, each run cut by an intersection with a ball that holds
+// the whole scene, so that pruning finds no run to pass over. The top rows
+// show the ground (colour 2), the lower half the sky (1).
+inline std::vector<uint8_t> slow_scene() {
+    SceneBytes scene(0x0100, {0, 0.02f, 0}, {0, -0.005f, 1});
+    scene.material(2).cube({100, 1, 100}, {0, -1, 0}).op(OP_MATERIAL_END);
+    for (int i = 0; i < 120; ++i) {
+        scene.sphere(0.1f, {float(i - 60), 3, 20}).op(OP_UNION);
+        if (i % 3 == 2) scene.sphere(1000, {0, 0, 0}).op(OP_INTERSECTION);
+    }
+    return scene.end().bytes;
+}
+
 // The screen the adapter shows for a scene in a blink phase, from the
 // viewer's own dump of its video memory.
 inline bool expected_screen(const std::string& scene_path, const std::string& dump_path, uint16_t flags,

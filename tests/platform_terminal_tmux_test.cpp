@@ -417,7 +417,7 @@ TEST_F(TerminalViewer, BlinkingHalvesAlternateAndNothingElseIsRedrawn) {
 }
 
 TEST_F(TerminalViewer, ASlowFrameBuildsUpFromTheTop) {
-    std::string path = scene(grazing_scene());
+    std::string path = scene(slow_scene());
     start("TERM=xterm-256color COLORTERM=truecolor", "--threads 1 '" + path + "'");
     // The ground at the top appears while the sky at the bottom is still
     // the blank screen's black.

@@ -265,11 +265,22 @@ MOS_EXT_INLINE float filtered_box_distance(Vec3 p, Vec3 centre, Vec3 half_size) 
 // n = 0 and it is c; otherwise it has c's last place and lies within 1.5.
 // The extended computation makes the same exact steps, and c - n is a
 // float itself, so the store rounds nothing.
+namespace filtered {
+
+// Whether c is 0 or 2^-30 <= |c| < 2^52 (with S.repeat_window binades more
+// on each side).
 template <FilterStrength S = FULL_STRENGTH>
-MOS_EXT_INLINE float filtered_repeat_component(float c) {
+MOS_EXT_INLINE bool in_repeat_window(float c) {
     const uint32_t bits = std::bit_cast<uint32_t>(c);
     const uint32_t binade = ((bits >> 23) & 0xFF) - (127 - 30 - S.repeat_window);  // 0 for |c| in [2^-30, 2^-29)
-    if (binade < static_cast<uint32_t>(82 + 2 * S.repeat_window) || (bits << 1) == 0) [[likely]] {
+    return binade < static_cast<uint32_t>(82 + 2 * S.repeat_window) || (bits << 1) == 0;
+}
+
+} // namespace filtered
+
+template <FilterStrength S = FULL_STRENGTH>
+MOS_EXT_INLINE float filtered_repeat_component(float c) {
+    if (filtered::in_repeat_window<S>(c)) [[likely]] {
         const double t = static_cast<double>(c) + filtered::HALF;
         const double n = static_cast<double>(static_cast<int64_t>(t));
         return static_cast<float>((t - n) - filtered::HALF);

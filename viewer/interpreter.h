@@ -27,6 +27,33 @@ struct Step {
 // Every instruction takes at least 2 bytes.
 inline constexpr int MAX_STEPS = static_cast<int>(MAX_PROGRAM_SIZE / 2);
 
+// Exact pruning of union runs (interpreter.cpp): a block of a run's members
+// is skipped where its members' last distances on this ray, less the path
+// the point has moved since, cannot beat the entry they join. A member
+// takes 22 bytes or more, a block 4 members or more.
+inline constexpr int MAX_PRUNE_BLOCKS = static_cast<int>(MAX_PROGRAM_SIZE / (4 * 22)) + 1;
+// Repetitions whose cells are followed, in program order; a program with
+// more is not pruned.
+inline constexpr int MAX_PRUNE_CELLS = 16;
+
+struct PruneBlock {
+    double key;       // the block's least distance less its margins, plus the path at that evaluation
+    uint32_t ray;     // the ray and the cells the key belongs to
+    uint32_t cells;
+    double magnitude;  // the largest of the members' operands, for the margins
+};
+
+struct PruneState {
+    bool on;           // the program has a block
+    uint32_t ray;      // bumped for every ray
+    uint32_t cells;    // bumped whenever a repetition changes cell
+    double path;       // how far the ray point has moved on this ray, rounded up
+    Vec3 last_point;   // where it was at the last evaluation
+    Vec3 shift[MAX_PRUNE_CELLS];  // each repetition's point less the point it folded
+    uint64_t skipped;  // blocks passed over, for the tests and the benchmark
+    PruneBlock blocks[MAX_PRUNE_BLOCKS];
+};
+
 // One evaluation state per thread that draws. The program must have passed
 // check_program: the loop itself tests nothing.
 struct EvalState {
@@ -38,12 +65,25 @@ struct EvalState {
     uint8_t material[MATERIAL_SLOTS];
     // The program, decoded once from the file.
     Step code[MAX_STEPS + 1];
+    PruneState prune;
 };
 
 // A fresh state for the loaded file: every slot 0, point at the origin, the
-// program decoded.
-void eval_state_init(EvalState* state, const uint8_t* file_buffer);
+// program decoded, and planned for pruning unless told not to (the tests
+// set the two side by side).
+void eval_state_init(EvalState* state, const uint8_t* file_buffer, bool prune = true);
 
 inline Vec3& ray_point(EvalState* state) { return state->point_stack[0]; }
+
+// A new ray from the ray point: the current material is DEFAULT_MATERIAL
+// again, and what pruning knew of the last ray is forgotten.
+inline void begin_ray(EvalState* state) {
+    state->material[0] = DEFAULT_MATERIAL;
+    if (state->prune.on) {
+        ++state->prune.ray;
+        state->prune.path = 0;
+        state->prune.last_point = ray_point(state);
+    }
+}
 
 DistanceEntry evaluate_scene(EvalState* state);

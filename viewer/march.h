@@ -52,7 +52,7 @@ inline uint8_t march_field(const Camera* camera, float pixel_x, float pixel_y, u
 }
 
 inline Vec3& field_point(EvalState* state) { return ray_point(state); }
-inline void field_begin_ray(EvalState* state) { state->material[0] = DEFAULT_MATERIAL; }
+inline void field_begin_ray(EvalState* state) { begin_ray(state); }
 inline DistanceEntry field_evaluate(EvalState* state) { return evaluate_scene(state); }
 
 // The colour of the pixel at image-plane point (pixel_x, pixel_y): the

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-std::string evaluation_mismatch(EvalState* state, mosref::RefViewer* reference, Vec3 point) {
+std::string evaluation_mismatch(EvalState* state, mosref::RefViewer* reference, Vec3 point,
+                                DistanceEntry* viewer_result) {
     uint8_t slots_before[MATERIAL_SLOTS];
     std::memcpy(slots_before, state->material, MATERIAL_SLOTS);
     std::memcpy(reference->material_stack, state->material, MATERIAL_SLOTS);
@@ -12,6 +13,7 @@ std::string evaluation_mismatch(EvalState* state, mosref::RefViewer* reference, 
     ray_point(state) = point;
     const mosref::RefEntry want = mosref::ref_evaluate_scene(*reference);
     const DistanceEntry got = evaluate_scene(state);
+    if (viewer_result) *viewer_result = got;
 
     const uint32_t want_bits = std::bit_cast<uint32_t>(want.distance);
     const uint32_t got_bits = std::bit_cast<uint32_t>(got.distance);

@@ -10,7 +10,8 @@
 #include "viewer/interpreter.h"
 
 // Evaluates at `point` with both, the reference starting from the viewer's
-// material slots; afterwards the viewer's state holds its own result.
-// Gives "" when the distance bits, the material and all five material
-// slots agree, else what differs.
-std::string evaluation_mismatch(EvalState* state, mosref::RefViewer* reference, Vec3 point);
+// material slots; afterwards the viewer's state holds its own result, and
+// so does *viewer_result when given. Gives "" when the distance bits, the
+// material and all five material slots agree, else what differs.
+std::string evaluation_mismatch(EvalState* state, mosref::RefViewer* reference, Vec3 point,
+                                DistanceEntry* viewer_result = nullptr);

@@ -363,13 +363,15 @@ int main(int argc, char** argv) {
             std::printf("%s, 1 thread: interpreted %.2f ms, native %.2f ms, interpreted / native = %.3f\n",
                         b->name.c_str(), interpreted, native, interpreted / native);
     }
+    // With n threads Google Benchmark divides the wall time by the frames
+    // of all the copies: the copies' time a frame, against the viewer's.
     for (int n : copy_counts) {
         const double one_viewer = reporter.ms(frame_name(grazing, n)),
-                     each_copy = reporter.ms("copies/grazing/threads:" + std::to_string(n) + "/");
-        if (one_viewer != 0 && each_copy != 0)
-            std::printf("grazing on %d threads: %.2f ms a frame; %d one-thread copies: %.2f ms a frame each; "
-                        "threads / copies = %.3f\n",
-                        n, one_viewer, n, each_copy, each_copy / (n * one_viewer));
+                     copies_frame = reporter.ms("copies/grazing/threads:" + std::to_string(n) + "/");
+        if (one_viewer != 0 && copies_frame != 0)
+            std::printf("grazing on %d threads: %.2f ms a frame; %d one-thread copies side by side: a frame every %.2f ms; "
+                        "copies / threads = %.3f\n",
+                        n, one_viewer, n, copies_frame, copies_frame / one_viewer);
     }
     std::printf("resident: VmRSS %ld kB, VmHWM %ld kB\n", status_kb("VmRSS"), status_kb("VmHWM"));
     benchmark::Shutdown();

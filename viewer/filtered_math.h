@@ -98,6 +98,24 @@ MOS_EXT_INLINE bool settle(double value, double error, float* out) {
     return true;
 }
 
+// settle with error 0, in fewer steps: value refused only where it is a
+// halfway point itself (or outside the range).
+template <FilterStrength S>
+MOS_EXT_INLINE bool settle_unless_halfway(double value, float* out) {
+    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    const uint64_t exponent = (bits >> 52) & 0x7FF;
+    if constexpr (!S.nan_refused) {
+        if (value != value) {
+            *out = static_cast<float>(value);
+            return true;
+        }
+    }
+    if (exponent - (1023 - 126) >= 253) return false;
+    if (S.halfway_test && (bits & 0x1FFFFFFF) == 0x10000000) return false;
+    *out = static_cast<float>(value);
+    return true;
+}
+
 // Whether a - b rounded to `difference` lost nothing: Knuth's two-sum,
 // whose error term is exact for any doubles (and NaN when one is not
 // finite).
@@ -305,14 +323,14 @@ MOS_EXT_INLINE double far_sum(float total, float d) { return static_cast<double>
 // plain_advance in double. direction_k * distance is exact (two floats:
 // 48 bits), in double as in the extended format, and each sum with point_k
 // is one rounding of the same real in each: the halfway test alone decides
-// (settle with error 0).
+// (settle with error 0, as settle_unless_halfway makes it).
 template <FilterStrength S = FULL_STRENGTH>
 MOS_EXT_INLINE Vec3 filtered_advance(Vec3 point, Vec3 direction, float distance) {
     const double d = distance;
     Vec3 out;
-    if (filtered::settle<S>(point.x + direction.x * d, 0, &out.x) &&
-        filtered::settle<S>(point.y + direction.y * d, 0, &out.y) &&
-        filtered::settle<S>(point.z + direction.z * d, 0, &out.z)) [[likely]] {
+    if (filtered::settle_unless_halfway<S>(point.x + direction.x * d, &out.x) &&
+        filtered::settle_unless_halfway<S>(point.y + direction.y * d, &out.y) &&
+        filtered::settle_unless_halfway<S>(point.z + direction.z * d, &out.z)) [[likely]] {
         return out;
     }
     return filtered::fallback_advance(point, direction, distance);

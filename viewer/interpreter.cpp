@@ -318,7 +318,7 @@ inline uint64_t slots_enter_leave(uint64_t slots) { return (slots & ~SLOT_4) | (
     return plain_box_distance(*point, read_vec3(op + CUBE_CENTRE_AT), read_vec3(op + CUBE_HALF_SIZE_AT));
 }
 
-inline float sphere_at(const uint8_t* op, const Vec3* point) {
+MOS_EXT_INLINE float sphere_at(const uint8_t* op, const Vec3* point) {
     if constexpr (!MOS_FILTERED) {
         return plain_sphere_distance(*point, read_vec3(op + SPHERE_CENTRE_AT), read_f32(op + SPHERE_RADIUS_AT));
     }
@@ -328,7 +328,7 @@ inline float sphere_at(const uint8_t* op, const Vec3* point) {
     return sphere_slowly(op, point);
 }
 
-inline float cube_at(const uint8_t* op, const Vec3* point) {
+MOS_EXT_INLINE float cube_at(const uint8_t* op, const Vec3* point) {
     if constexpr (!MOS_FILTERED) {
         return plain_box_distance(*point, read_vec3(op + CUBE_CENTRE_AT), read_vec3(op + CUBE_HALF_SIZE_AT));
     }

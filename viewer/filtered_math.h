@@ -216,13 +216,15 @@ MOS_EXT_INLINE BoxParts box_parts(Vec3 p, Vec3 centre, Vec3 half_size) {
     return b;
 }
 
-// The box's exact tier: where every offset and every q_k is exact in
-// double (and so in the extended format), one component outside or none is
-// the distance itself, and more have the length's bound alone. Inline
-// though rare: as a call it would make every caller keep its operands in
-// memory, which costs most in WebAssembly.
+// The box's exact tier, where the bound refuses: where every offset and
+// every q_k is exact in double (and so in the extended format), one
+// component outside or none is the distance itself, and more have the
+// length's bound alone. Called out of line, from the operands where they
+// lie (a call with the values would make every caller keep them in memory,
+// which costs most in WebAssembly).
 template <FilterStrength S>
-MOS_EXT_INLINE bool decide_box_exactly(const BoxParts& b, Vec3 p, Vec3 centre, Vec3 half_size, float* out) {
+MOS_EXT_INLINE bool decide_box_exactly(Vec3 p, Vec3 centre, Vec3 half_size, float* out) {
+    const BoxParts b = box_parts(p, centre, half_size);
     const float at[3] = {p.x, p.y, p.z}, from[3] = {centre.x, centre.y, centre.z},
                 half[3] = {half_size.x, half_size.y, half_size.z};
     for (int k = 0; k < 3; ++k)
@@ -264,14 +266,14 @@ MOS_EXT_INLINE bool filter_box_distance(Vec3 p, Vec3 centre, Vec3 half_size, flo
     const filtered::BoxParts b = filtered::box_parts(p, centre, half_size);
     const double spread = ((__builtin_fabs(b.d[0]) + __builtin_fabs(b.q[0])) + (__builtin_fabs(b.d[1]) + __builtin_fabs(b.q[1]))) +
                           (__builtin_fabs(b.d[2]) + __builtin_fabs(b.q[2]));
-    if (filtered::settle<S>(b.distance, (2.5 * b.length + spread) * filtered::BOTH_UNITS, out)) [[likely]] return true;
-    return filtered::decide_box_exactly<S>(b, p, centre, half_size, out);
+    return filtered::settle<S>(b.distance, (2.5 * b.length + spread) * filtered::BOTH_UNITS, out);
 }
 
 template <FilterStrength S = FULL_STRENGTH>
 MOS_EXT_INLINE float filtered_box_distance(Vec3 p, Vec3 centre, Vec3 half_size) {
     float out;
     if (filter_box_distance<S>(p, centre, half_size, &out)) [[likely]] return out;
+    if (filtered::decide_box_exactly<S>(p, centre, half_size, &out)) return out;
     return filtered::fallback_box(p, centre, half_size);
 }
 

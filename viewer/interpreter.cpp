@@ -308,14 +308,18 @@ inline uint64_t slots_leave(uint64_t slots) { return (slots >> 8) | (slots & SLO
 inline uint64_t slots_enter_leave(uint64_t slots) { return (slots & ~SLOT_4) | ((slots << 8) & SLOT_4); }
 
 // A solid's stored distance. Where the filters are on, the rare distance
-// they refuse is the extended computation's, out of line and from the
-// operands where they lie, so that the common case keeps nothing for it.
+// they refuse is decided out of line, from the operands where they lie, so
+// that the common case keeps nothing for it: by the box's exact tier, or
+// by the extended computation.
 [[gnu::noinline, gnu::cold]] float sphere_slowly(const uint8_t* op, const Vec3* point) {
     return plain_sphere_distance(*point, read_vec3(op + SPHERE_CENTRE_AT), read_f32(op + SPHERE_RADIUS_AT));
 }
 
 [[gnu::noinline, gnu::cold]] float cube_slowly(const uint8_t* op, const Vec3* point) {
-    return plain_box_distance(*point, read_vec3(op + CUBE_CENTRE_AT), read_vec3(op + CUBE_HALF_SIZE_AT));
+    const Vec3 centre = read_vec3(op + CUBE_CENTRE_AT), half_size = read_vec3(op + CUBE_HALF_SIZE_AT);
+    float distance;
+    if (MOS_FILTERED && filtered::decide_box_exactly<FULL_STRENGTH>(*point, centre, half_size, &distance)) return distance;
+    return plain_box_distance(*point, centre, half_size);
 }
 
 MOS_EXT_INLINE float sphere_at(const uint8_t* op, const Vec3* point) {
@@ -340,7 +344,7 @@ MOS_EXT_INLINE float cube_at(const uint8_t* op, const Vec3* point) {
 
 // The stored distance of either solid, by its opcode.
 template <uint16_t SOLID>
-inline float solid_at(const uint8_t* op, const Vec3* point) {
+MOS_EXT_INLINE float solid_at(const uint8_t* op, const Vec3* point) {
     static_assert(SOLID == OP_SPHERE || SOLID == OP_CUBE, "a solid");
     if constexpr (SOLID == OP_SPHERE) return sphere_at(op, point);
     else return cube_at(op, point);

@@ -89,29 +89,16 @@ MOS_EXT_INLINE bool settle(double value, double error, float* out) {
     }
     if (exponent - (1023 - 126) >= 253) return false;
     if constexpr (S.halfway_test) {
-        const double place = static_cast<double>(static_cast<int64_t>(bits & 0x1FFFFFFF) - 0x10000000);
-        const double distance = __builtin_fabs(place), room = distance < 0x1p27 ? distance : 0x1p27;
-        const double per_unit = std::bit_cast<double>((2 * 1023 + 52 - exponent) << 52);  // 2^(52 - e)
-        if (!(room > error * S.bound * per_unit)) return false;
-    }
-    *out = static_cast<float>(value);
-    return true;
-}
-
-// settle with error 0, in fewer steps: value refused only where it is a
-// halfway point itself (or outside the range).
-template <FilterStrength S>
-MOS_EXT_INLINE bool settle_unless_halfway(double value, float* out) {
-    const uint64_t bits = std::bit_cast<uint64_t>(value);
-    const uint64_t exponent = (bits >> 52) & 0x7FF;
-    if constexpr (!S.nan_refused) {
-        if (value != value) {
-            *out = static_cast<float>(value);
-            return true;
+        if (error == 0) {
+            // In a few integer steps: a bound of 0 where the caller passes one.
+            if ((bits & 0x1FFFFFFF) == 0x10000000) return false;
+        } else {
+            const double place = static_cast<double>(static_cast<int64_t>(bits & 0x1FFFFFFF) - 0x10000000);
+            const double distance = __builtin_fabs(place), room = distance < 0x1p27 ? distance : 0x1p27;
+            const double per_unit = std::bit_cast<double>((2 * 1023 + 52 - exponent) << 52);  // 2^(52 - e)
+            if (!(room > error * S.bound * per_unit)) return false;
         }
     }
-    if (exponent - (1023 - 126) >= 253) return false;
-    if (S.halfway_test && (bits & 0x1FFFFFFF) == 0x10000000) return false;
     *out = static_cast<float>(value);
     return true;
 }
@@ -326,14 +313,13 @@ MOS_EXT_INLINE double far_sum(float total, float d) { return static_cast<double>
 // plain_advance in double. direction_k * distance is exact (two floats:
 // 48 bits), in double as in the extended format, and each sum with point_k
 // is one rounding of the same real in each: the halfway test alone decides
-// (settle with error 0, as settle_unless_halfway makes it).
+// (settle with error 0).
 template <FilterStrength S = FULL_STRENGTH>
 MOS_EXT_INLINE Vec3 filtered_advance(Vec3 point, Vec3 direction, float distance) {
     const double d = distance;
     Vec3 out;
-    if (filtered::settle_unless_halfway<S>(point.x + direction.x * d, &out.x) &&
-        filtered::settle_unless_halfway<S>(point.y + direction.y * d, &out.y) &&
-        filtered::settle_unless_halfway<S>(point.z + direction.z * d, &out.z)) [[likely]] {
+    if (filtered::settle<S>(point.x + direction.x * d, 0, &out.x) && filtered::settle<S>(point.y + direction.y * d, 0, &out.y) &&
+        filtered::settle<S>(point.z + direction.z * d, 0, &out.z)) [[likely]] {
         return out;
     }
     return filtered::fallback_advance(point, direction, distance);

@@ -365,12 +365,13 @@ MOS_EXT_INLINE Vec3 filtered_camera_ray(const Camera* camera, float pixel_x, flo
 }
 
 // The viewer's arithmetic, for the interpreter, the marcher and the camera:
-// the filters, or the extended computations alone. The floats are the same
-// either way; only the time differs. The filters pay wherever the extended
-// format is our software type; the x87 itself computes these expressions
-// as fast as double does, and there they are off unless MOS_FILTERED=1.
+// the filters wherever double arithmetic allows them, or with
+// MOS_FILTERED=0 the extended computations alone. The floats are the same
+// either way; only the time differs. The filters pay most where the
+// extended format is our software type, and on x86-64 they beat the x87
+// itself by 10 to 30 % (mosview_bench, with and without them).
 #ifndef MOS_FILTERED
-#define MOS_FILTERED (MOS_FILTERS_POSSIBLE && MOS_SOFT_EXTENDED)
+#define MOS_FILTERED MOS_FILTERS_POSSIBLE
 #endif
 #if MOS_FILTERED && !MOS_FILTERS_POSSIBLE
 #error "the filters need double arithmetic evaluated in double (FLT_EVAL_METHOD 0)"

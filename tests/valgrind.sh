@@ -6,10 +6,11 @@
 #
 # Left out, because valgrind itself makes them fail, not the code:
 # - tests whose expected values depend on the x87's 64-bit significand
-#   (the partial remainder of the repetition and what is built on it, and
-#   the viewer's evaluations of repetitions set against the reference's,
-#   which takes the library's remainder): valgrind computes long double
-#   arithmetic with a double's 53 bits;
+#   (the partial remainder of the repetition and what is built on it, the
+#   viewer's evaluations of repetitions set against the reference's, which
+#   takes the library's remainder, and the filtered arithmetic set against
+#   the extended computation on operands chosen to tell the two apart):
+#   valgrind computes long double arithmetic with a double's 53 bits;
 # - tests that run a program with a limit on open handles: valgrind keeps
 #   handles of its own above the limit and does not pass the limit on;
 # - the terminal tests in tmux, which drive a built program from outside
@@ -24,7 +25,7 @@ logs=$build/valgrind
 mkdir -p "$logs"
 rm -f "$logs"/*.log
 
-precision='Fpu.*:SoftExtendedOnX87.*:RemainderTest.*:MathTest.RepeatPointTruncatesTowardZero:Interpreter.ModulusRepeatsAndRestoresThePoint:Interpreter.NestedModuliStackPoints:Interpreter.FusedStepsGiveWhatTheirInstructionsGive:ViewerFuzzRegressions.AcceptedProgramsEndEachEvaluationAtTheRayPoint'
+precision='Fpu.*:SoftExtendedOnX87.*:RemainderTest.*:MathTest.RepeatPointTruncatesTowardZero:Interpreter.ModulusRepeatsAndRestoresThePoint:Interpreter.NestedModuliStackPoints:Interpreter.FusedStepsGiveWhatTheirInstructionsGive:ViewerFuzzRegressions.AcceptedProgramsEndEachEvaluationAtTheRayPoint:FilteredMath.*'
 handles='DosFile.NoHandleLeft:*.NoHandleForThe*'
 outside='TerminalViewer.*'
 filter="-$precision:$handles:$outside"

@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ struct PruningCase {
     bool pruned;    // the program has blocks
     int row_step;   // every row_step-th row of the frame
 };
+
+void PrintTo(const PruningCase& c, std::ostream* out) { *out << c.name; }
 
 uint16_t background(int colour) { return static_cast<uint16_t>(colour << BACKGROUND_SHIFT); }
 

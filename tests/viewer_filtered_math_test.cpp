@@ -151,6 +151,16 @@ constexpr uint64_t CASES = 1u << 18;
 constexpr uint64_t CASES = 1u << 20;
 #endif
 
+// Where double is evaluated wider than double the viewer uses no filter,
+// and these tests have nothing to test.
+class FilteredMath : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!MOS_FILTERS_POSSIBLE) GTEST_SKIP() << "double arithmetic here is evaluated wider (FLT_EVAL_METHOD)";
+        fpu_init();
+    }
+};
+
 // ---- spheres ----
 
 struct SphereCase {
@@ -166,8 +176,7 @@ struct SphereRun {
     }
 };
 
-TEST(FilteredMath, SphereDistanceIsTheExtendedOnes) {
-    fpu_init();
+TEST_F(FilteredMath, SphereDistanceIsTheExtendedOnes) {
     Tally t;
     // Scenes' values.
     tally<SphereCase>(&t, 1, CASES, [](Operands& o) { return SphereCase{o.vec(8), o.vec(8), o.magnitude(4)}; },
@@ -252,8 +261,7 @@ struct BoxRun {
     }
 };
 
-TEST(FilteredMath, BoxDistanceIsTheExtendedOnes) {
-    fpu_init();
+TEST_F(FilteredMath, BoxDistanceIsTheExtendedOnes) {
     Tally t;
     tally<BoxCase>(&t, 11, CASES, [](Operands& o) { return BoxCase{o.vec(8), o.vec(8), Vec3{o.magnitude(4), o.magnitude(4), o.magnitude(4)}}; },
                    BoxRun{});
@@ -333,8 +341,7 @@ struct RepeatRun {
     }
 };
 
-TEST(FilteredMath, RepetitionIsTheExtendedOnes) {
-    fpu_init();
+TEST_F(FilteredMath, RepetitionIsTheExtendedOnes) {
     Tally t;
     tally<RepeatCase>(&t, 21, CASES, [](Operands& o) { return RepeatCase{o.value(40)}; }, RepeatRun{});
     // Every binade, at its ends and inside, both signs.
@@ -362,8 +369,7 @@ TEST(FilteredMath, RepetitionIsTheExtendedOnes) {
 // The far test decides on the unrounded sum and keeps it rounded; the
 // marcher only calls it with a total of 12 or less and a distance of at
 // least HIT_EPSILON, or a NaN.
-TEST(FilteredMath, FarSumIsTheExtendedOne) {
-    fpu_init();
+TEST_F(FilteredMath, FarSumIsTheExtendedOne) {
     Operands o{31};
     uint64_t differences = 0;
     std::string first;
@@ -397,8 +403,7 @@ struct AdvanceRun {
     }
 };
 
-TEST(FilteredMath, AdvanceIsTheExtendedOne) {
-    fpu_init();
+TEST_F(FilteredMath, AdvanceIsTheExtendedOne) {
     Tally t;
     tally<AdvanceCase>(&t, 41, CASES,
                        [](Operands& o) {
@@ -454,8 +459,7 @@ struct RayRun {
     }
 };
 
-TEST(FilteredMath, CameraRaysAreTheExtendedOnes) {
-    fpu_init();
+TEST_F(FilteredMath, CameraRaysAreTheExtendedOnes) {
     Tally t;
     // Cameras as the compiler stores them (unit directions), along the
     // axes, with few-bit and long directions, and degenerate ones; each
@@ -503,7 +507,7 @@ TEST(FilteredMath, CameraRaysAreTheExtendedOnes) {
 // a product and a sum contracted into one fused multiply-add would keep
 // (1 + 2^-30)(1 - 2^-30) - 1 = -2^-60, where rounding the product first
 // gives 0.
-TEST(FilteredMath, DoubleArithmeticRoundsEveryOperation) {
+TEST_F(FilteredMath, DoubleArithmeticRoundsEveryOperation) {
     volatile double a = 1 + 0x1p-30, b = 1 - 0x1p-30, c = -1;
     const double x = a, y = b, z = c;
     EXPECT_EQ(x * y + z, 0.0);

@@ -7,6 +7,6 @@ struct NearestKey {
 };
 
 // The known key closest to `text` in edits (a letter added, dropped or
-// changed, case ignored), when it is close: at most one edit for every
-// three letters of the known key.
+// changed, or two letters side by side swapped; case ignored), when it is
+// close: at most one edit for every three letters of the known key.
 NearestKey nearest_key(const char* text);

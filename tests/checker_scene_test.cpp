@@ -93,6 +93,9 @@ TEST(CheckScene, KeysItDoesNotKnow) {
         {"\"sphere\" 1 0 \"Sphere \" 1 0",
          {"1:1: warning: \"sphere\": it is skipped with the values that follow it; did you mean \"Sphere\"?", NOTHING,
           "1:14: warning: did you mean \"Sphere\"?"}},
+        // Two letters swapped are one slip, as near as one letter changed.
+        {"\"Unoin\" { \"Cueb\" 1 0 \"Spehre\" 1 0 } \"Mateiral\" 2",
+         {"1:1: warning: did you mean \"Union\"?", NOTHING, "1:37: warning: did you mean \"Material\"?"}},
         // Nothing near: no suggestion. Bytes that cannot be shown are escaped.
         {"\"Light\\\x01\" 3 \"Sphere\" 1 0", {"1:1: warning: unknown key \"Light\\x5C\\x01\": it is skipped with the "
                                                "values that follow it"}},

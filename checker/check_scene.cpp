@@ -359,11 +359,14 @@ void on_skipped(Checker& c, const TraceEntry& e) {
 int objects_of(SceneKey key) { return key == SceneKey::union_ || key == SceneKey::intersection ? 2 : 1; }
 
 // At the end of the text, the '}' of every open block that holds all its
-// objects, from the innermost out: the braces that close them there.
+// objects, from the innermost out: the braces that close them there, each
+// on a line of its own when the text ends with a line end (the one it uses).
 std::optional<Fix> closing_braces(const Checker& c) {
+    bool line_end = c.size > 0 && c.text[c.size - 1] == '\n';
+    std::string brace = !line_end ? "}" : c.size > 1 && c.text[c.size - 2] == '\r' ? "}\r\n" : "}\n";
     std::string braces;
     for (auto o = c.open.rbegin(); o != c.open.rend() && !o->short_block && o->children >= objects_of(o->key); ++o)
-        braces += c.size > 0 && c.text[c.size - 1] == '\n' ? "}\n" : "}";
+        braces += brace;
     if (braces.empty()) return std::nullopt;
     return Fix{c.size, c.size, braces};
 }

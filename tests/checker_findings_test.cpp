@@ -108,6 +108,7 @@ TEST(Findings, CoverThePieceTheyAreAbout) {
         // its objects; a block short of one is no brace's to close.
         {"\"Union\" {\n\"Sphere\" 1 5\n\"Cube\" (1, 1, 1) 5\n", "missing-close", "",
          "\"Union\" {\n\"Sphere\" 1 5\n\"Cube\" (1, 1, 1) 5\n}\n"},
+        {"\"Modulus\" {\r\n\"Sphere\" 1 5\r\n", "missing-close", "", "\"Modulus\" {\r\n\"Sphere\" 1 5\r\n}\r\n"},
         {"\"Material\" 2 { \"Modulus\" { \"Sphere\" 0.2 5", "missing-close", "",
          "\"Material\" 2 { \"Modulus\" { \"Sphere\" 0.2 5}}"},
         {"\"Material\" 2 { \"Union\" { \"Modulus\" { \"Sphere\" 0.2 5", "missing-close", "",

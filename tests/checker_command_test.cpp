@@ -4,6 +4,7 @@
 // reach the terminal as they are.
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,28 @@ std::vector<std::string> lines_starting(const std::string& text, const std::stri
         at = end + 1;
     }
     return found;
+}
+
+// The user and group nobody.
+constexpr uid_t UNPRIVILEGED = 65534;
+// The status of a run that the user nobody cannot start.
+constexpr int UNPRIVILEGED_CANNOT_RUN = 77;
+
+// moscheck run as the user nobody when the tests run as root (who may
+// write where others may not), as the tests' own user otherwise.
+ProgramRun run_unprivileged(const std::vector<std::string>& args) {
+    OutputCapture capture;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(open("/dev/null", O_RDONLY), 0);
+        capture_in_child(capture);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(UNPRIVILEGED) != 0 || setuid(UNPRIVILEGED) != 0))
+            _exit(UNPRIVILEGED_CANNOT_RUN);
+        // A build in a folder that only root may enter.
+        if (access(MOSCHECK.c_str(), X_OK) != 0) _exit(UNPRIVILEGED_CANNOT_RUN);
+        exec_program(MOSCHECK, args);
+    }
+    return capture_finish(capture, pid);
 }
 
 }  // namespace
@@ -225,11 +248,16 @@ TEST_F(Moscheck, FixNeverBreaksWhatCompiled) {
 }
 
 TEST_F(Moscheck, FixLeavesWhatItCannotWrite) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into a folder it may not write";
+    // Root writes into a folder it may not write: as root, the run is that
+    // of the user nobody, whose file it is.
     std::string path = scene("typo.scene", "\"Sphear\" 1 5\n");
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(path.c_str(), UNPRIVILEGED, UNPRIVILEGED), 0);
+    }
     chmod(dir.c_str(), 0555);
-    ProgramRun run = run_program(MOSCHECK, {"--fix", path});
+    ProgramRun run = run_unprivileged({"--fix", path});
     chmod(dir.c_str(), 0755);
+    if (run.status == UNPRIVILEGED_CANNOT_RUN) GTEST_SKIP() << "the user nobody cannot run " << MOSCHECK;
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err.rfind("moscheck: " + path + ": not written back: ", 0), 0u) << run.err;
     EXPECT_EQ(read_file(path), "\"Sphear\" 1 5\n");

@@ -1,21 +1,25 @@
--- Neovim's own LSP client against moscheck --lsp: the diagnostics of a
--- description, a completion, a quick fix applied. Run headless by
--- neovim_lsp_test.sh; ends with status 0 when all holds, 1 with what did not.
+-- Neovim's own LSP client against moscheck --lsp, started for the file type
+-- by the guide's lines: the diagnostics of a description, a completion, a
+-- quick fix applied. Run headless by neovim_lsp_test.sh on the description
+-- it opens; ends with status 0 when all holds, 1 with what did not.
 local failures = {}
 local function expect(ok, what)
   if not ok then table.insert(failures, what) end
 end
 
+-- The clients attached to a buffer, in the words of any Neovim from 0.7 on.
+local function clients_of(buffer)
+  if vim.lsp.get_clients then return vim.lsp.get_clients({ bufnr = buffer }) end
+  local list = {}
+  for _, client in pairs(vim.lsp.buf_get_clients(buffer)) do table.insert(list, client) end
+  return list
+end
+
 local function run()
-  local path = vim.env.MOS_SCENE
-  local client = vim.lsp.start_client({
-    name = 'moscheck',
-    cmd = { vim.env.MOSCHECK, '--lsp' },
-    root_dir = vim.fn.fnamemodify(path, ':h'),
-  })
-  vim.cmd('edit ' .. vim.fn.fnameescape(path))
   local buffer = vim.api.nvim_get_current_buf()
-  vim.lsp.buf_attach_client(buffer, client)
+  expect(vim.bo[buffer].filetype == 'mossel', 'file type: ' .. vim.bo[buffer].filetype)
+  local attached = vim.wait(10000, function() return #clients_of(buffer) > 0 end, 20)
+  expect(attached, 'no server attached to ' .. vim.env.MOS_SCENE)
 
   -- The diagnostics, at the lines and columns the checker gives (from 0 here).
   local arrived = vim.wait(10000, function() return #vim.diagnostic.get(buffer) >= 2 end, 20)
@@ -62,7 +66,7 @@ local function run()
   local line = vim.api.nvim_buf_get_lines(buffer, 1, 2, false)[1]
   expect(line == '"Background" 1', 'after the quick fix: ' .. tostring(line))
 
-  vim.lsp.stop_client(client)
+  for _, client in ipairs(clients_of(buffer)) do vim.lsp.stop_client(client.id) end
 end
 
 local ok, err = pcall(run)

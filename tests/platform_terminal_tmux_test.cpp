@@ -467,6 +467,12 @@ TEST_F(TerminalViewer, WatchDrawsEachSaveOfTheFile) {
     const std::string warned = "[1 of 2] " + path + ":2:1: warning: unknown key \"Backgrund\": it is skipped with "
                                "the values that follow it;";
     EXPECT_TRUE(wait_until([&] { return plain_capture().find(warned) != std::string::npos; })) << plain_capture();
+    // Its only object misspelled: the key, rather than the nothing to draw it gives.
+    const std::string red = "\"Camera Position\" (0, 0, 3)\n\"Sphear\" 1 (0, 0, 0)\n";
+    write_bytes(path, std::vector<uint8_t>(red.begin(), red.end()));
+    const std::string misspelled = "[1 of 2] " + path + ":2:1: warning: unknown key \"Sphear\": it is skipped with "
+                                   "the values that follow it;";
+    EXPECT_TRUE(wait_until([&] { return plain_capture().find(misspelled) != std::string::npos; })) << plain_capture();
 
     // The sphere scene's description compiles to the sphere scene.
     const std::string described = "\"Camera Position\" (0, 0, 3)\n\"Background\" 1\n"

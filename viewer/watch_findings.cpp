@@ -11,11 +11,16 @@ WatchFindings watch_findings(const char* path, const std::vector<uint8_t>& descr
     auto run = [&] { check = check_scene(description.data(), description.size(), DEFAULT_FINDINGS); };
     if (run_on_compile_stack(run) != 0 || check.diagnostics.empty()) return found;
     std::string name = escaped_text(path);
-    const Diagnostic* first = &check.diagnostics.front();
+    // The bottom line has room for one: the error, or else the first warning
+    // about a piece of the text, before one about the whole description
+    // (nothing to draw, told at its start) that follows from such a piece
+    // (a misspelled "Sphere").
+    const Diagnostic* first = nullptr;
     for (const Diagnostic& d : check.diagnostics) {
         found.all += diagnostic_line(name, check.lines, d) + "\n";
-        if (severity_of(d) == Severity::error) first = &d;
+        if (severity_of(d) == Severity::error || (!first && d.end > d.at)) first = &d;
     }
+    if (!first) first = &check.diagnostics.front();
     found.error = severity_of(*first) == Severity::error;
     size_t others = check.diagnostics.size() - 1 + check.more;
     // How many there are comes first, where a narrow screen still shows it.

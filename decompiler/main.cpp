@@ -1,5 +1,6 @@
 // mosdec FILE.mos [OUT.scene]: the scene description of a compiled scene
 // file, which mossel compiles back to the very same bytes where one can.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -103,7 +104,9 @@ int main(int argc, char** argv) {
         return MOSDEC_STATUS_WRITE_FAULT;
     }
     const std::vector<uint8_t>& bytes = in.bytes;
-    if (!starts_as_compiled_file(bytes.data(), bytes.size()))
+    // Text holds no zero byte: a compiled file whose flags set reserved bits
+    // in their low byte is no description.
+    if (!starts_as_compiled_file(bytes.data(), bytes.size()) && std::find(bytes.begin(), bytes.end(), 0) == bytes.end())
         std::fprintf(stderr, "mosdec: %s starts as a scene description does, not as a compiled file\n", name.c_str());
 
     Decompiled result;

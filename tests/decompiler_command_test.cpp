@@ -70,6 +70,15 @@ TEST_F(Mosdec, NotExactMalformedAndUnwritable) {
                            "compiler pushes each solid once; the description repeats that solid\n");
     EXPECT_NE(run.out.find("\"Union\" {"), std::string::npos);
 
+    // Reserved bits in the flags: one difference, and no word of a description,
+    // which the file is not for its first byte's sake.
+    std::string flagged = file("flagged.mos", SceneBytes(0x0102).end().bytes);
+    run = run_program(MOSDEC, {flagged});
+    EXPECT_EQ(run.status, 13);
+    EXPECT_EQ(run.err, "mosdec: " + flagged +
+                           ": offset 0: the flags 0x0102 set bits 0x0002, which neither \"CGA Blink\" nor "
+                           "\"Background\" sets; the description leaves them clear\n");
+
     // What the viewer refuses: its words first, status 11, and still the nearest description.
     std::string refused = file("refused.mos", SceneBytes().op(OP_PUSH).end().bytes);
     run = run_program(MOSDEC, {refused});

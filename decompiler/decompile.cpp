@@ -4,7 +4,6 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -18,12 +17,6 @@
 #include "format/disassemble.h"
 
 namespace {
-
-std::string printed(const char* format, auto... values) {
-    char text[320];
-    std::snprintf(text, sizeof text, format, values...);
-    return text;
-}
 
 // The settings that give the header, and a note for each field no setting gives.
 SceneSettings settings_of(const uint8_t* file, size_t size, DecompileNotes* notes) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,3 +15,11 @@ struct DecompileNote {
 };
 
 using DecompileNotes = std::vector<DecompileNote>;
+
+// A note's words, printf's `format` filled in, however long the numbers in
+// them are written.
+std::string printed(const char* format, auto... values) {
+    std::string text(static_cast<size_t>(std::snprintf(nullptr, 0, format, values...)), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, values...);
+    return text;
+}

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "format/instruction.h"
@@ -19,12 +18,6 @@ struct Entry {
     size_t offset = 0;   // modulus, material: of the opener
     bool reopened = false;  // opened again by the description after it closed it early
 };
-
-std::string printed(const char* format, auto... values) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, values...);
-    return text;
-}
 
 const char* opcode_name(uint16_t word) { return opcode_info(word)->name; }
 const char* opener_name(const Entry& e) { return e.kind == Entry::modulus ? "OP_MODULUS" : "OP_MATERIAL"; }

@@ -1,5 +1,6 @@
 #include "viewer/scene_info.h"
 
+#include <cerrno>
 #include <new>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "compiler/driver.h"
 #include "decompiler/decompile.h"
 #include "format/disassemble.h"
+#include "platform/descriptor_io.h"
 #include "platform/dos_file.h"
 #include "platform/escaped_text.h"
 #include "viewer/loaded_scene.h"
@@ -23,10 +25,9 @@ std::string description_line(DosFile file, const uint8_t* first, size_t size) {
     try {
         std::vector<uint8_t> whole(first, first + size);
         if (size > FILE_BUFFER_SIZE) {
-            uint8_t more[65536];
-            for (size_t got; whole.size() <= MAX_STREAMED_INPUT && (got = dos_read(file, more, sizeof more)) > 0;)
-                whole.insert(whole.end(), more, more + got);
-            if (whole.size() > MAX_STREAMED_INPUT) return line + "not looked for in a file past 64 MiB";
+            int error = read_limited(file.fd, MAX_STREAMED_INPUT, &whole);
+            if (error == EFBIG) return line + "not looked for in a file past 64 MiB";
+            if (error == ENOMEM) return line + "not looked for: out of memory";
         }
         Decompiled d;
         if (decompile_on_big_stack(whole.data(), whole.size(), &d) != 0) return line + "not looked for: out of memory";

@@ -99,8 +99,7 @@ Decompiled decompile_scene(const uint8_t* file, size_t size) {
     // What the notes leave out is a fault here: the compile says so.
     std::vector<uint8_t> compiled;
     int status = compile_in_memory(d.description.data(), d.description.size(), &compiled);
-    d.exact = status == 0 && compiled.size() == size && std::equal(compiled.begin(), compiled.end(), file);
-    if (!d.exact) {
+    if (status != 0 || compiled.size() != size || !std::equal(compiled.begin(), compiled.end(), file)) {
         size_t at = 0;
         while (at < size && at < compiled.size() && compiled[at] == file[at]) ++at;
         d.notes.push_back({at, printed("the description compiles to other bytes from offset %zu on (status %d): "
@@ -111,7 +110,7 @@ Decompiled decompile_scene(const uint8_t* file, size_t size) {
 }
 
 std::string decompile_verdict(const Decompiled& d) {
-    if (d.exact) return "mosdec gives a description that compiles to these very bytes";
+    if (decompiled_exactly(d)) return "mosdec gives a description that compiles to these very bytes";
     return printed("no description compiles to these very bytes; mosdec gives the nearest, with %zu difference%s, "
                    "the first at offset %zu",
                    d.notes.size(), d.notes.size() == 1 ? "" : "s", d.notes.empty() ? size_t(0) : d.notes[0].offset);

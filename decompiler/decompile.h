@@ -11,9 +11,12 @@
 
 struct Decompiled {
     std::string description;
-    DecompileNotes notes;  // in the order of their offsets; none when exact
-    bool exact = false;    // mossel compiles the description to the very bytes of the file
+    DecompileNotes notes;  // in the order of their offsets
 };
+
+// Whether mossel compiles the description to the very bytes of the file:
+// it does when no note tells a difference.
+inline bool decompiled_exactly(const Decompiled& d) { return d.notes.empty(); }
 
 // Decompiles the `size` bytes of a compiled scene file, whatever they hold:
 // bytes past the end count as zero, as the viewer reads them. To tell

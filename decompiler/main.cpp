@@ -135,5 +135,5 @@ int main(int argc, char** argv) {
         return MOSDEC_STATUS_WRITE_FAULT;
     }
     if (!check.ok) return MOSDEC_STATUS_BAD_PROGRAM;
-    return result.exact ? MOSDEC_STATUS_EXACT : MOSDEC_STATUS_NOT_EXACT;
+    return decompiled_exactly(result) ? MOSDEC_STATUS_EXACT : MOSDEC_STATUS_NOT_EXACT;
 }

@@ -57,7 +57,7 @@ void check_compiled(const std::vector<uint8_t>& file) {
     Decompiled d = decompile_scene(file.data(), file.size());
     std::vector<uint8_t> again;
     int status = compile_in_memory(d.description.data(), d.description.size(), &again);
-    FUZZ_CHECK(d.exact && d.notes.empty(), "not exact: %s at %zu\n%s", d.notes.empty() ? "" : d.notes[0].text.c_str(),
+    FUZZ_CHECK(decompiled_exactly(d), "not exact: %s at %zu\n%s", d.notes.empty() ? "" : d.notes[0].text.c_str(),
                d.notes.empty() ? size_t(0) : d.notes[0].offset, d.description.c_str());
     FUZZ_CHECK(status == MOSSEL_STATUS_COMPILED && again == file, "the description compiles otherwise (%d):\n%s",
                status, d.description.c_str());

@@ -1,6 +1,5 @@
-// The decompiler on any file. It must say a file is exact exactly when it
-// has no note, and then mossel must compile its description to the very
-// bytes of the file; otherwise the nearest description must compile (unless
+// The decompiler on any file. A file it has no note for, mossel must give
+// back from its description to the very bytes; otherwise the nearest description must compile (unless
 // it is noted to nest deeper than the compiler compiles) to other bytes,
 // which the decompiler gives back exactly. Every note
 // names an offset in the file or just past its end.
@@ -32,13 +31,12 @@ bool too_deep(const Decompiled& d) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Decompiled d = decompile_scene(data, size);
     auto listing = [&] { return list_program(data, size); };
-    FUZZ_CHECK(d.exact == d.notes.empty(), "exact %d with notes:\n%s", d.exact, notes_of(d).c_str());
     for (const DecompileNote& n : d.notes)
         FUZZ_CHECK(n.offset <= size + HEADER_SIZE + 2 * FILE_BUFFER_SIZE, "note at %zu of %zu bytes: %s", n.offset,
                    size, n.text.c_str());
     std::vector<uint8_t> again;
     int status = compile_in_memory(d.description.data(), d.description.size(), &again);
-    if (d.exact) {
+    if (decompiled_exactly(d)) {
         FUZZ_CHECK(status == 0 && again == std::vector<uint8_t>(data, data + size), "status %d\n%s\n%s", status,
                    d.description.c_str(), listing().c_str());
         return 0;
@@ -48,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(again != std::vector<uint8_t>(data, data + size), "notes for a file given exactly:\n%s",
                notes_of(d).c_str());
     Decompiled fixed = decompile_scene(again.data(), again.size());
-    FUZZ_CHECK(fixed.exact, "the nearest description's file is not exact:\n%s\n%s", d.description.c_str(),
+    FUZZ_CHECK(decompiled_exactly(fixed), "the nearest description's file is not exact:\n%s\n%s", d.description.c_str(),
                notes_of(fixed).c_str());
     return 0;
 }

@@ -109,7 +109,7 @@ EMSCRIPTEN_KEEPALIVE int pg_decompile() {
     pg.decompile_notes = decompile_verdict(pg.decompiled) + "\n";
     for (const DecompileNote& note : pg.decompiled.notes)
         pg.decompile_notes += "offset " + std::to_string(note.offset) + ": " + note.text + "\n";
-    return pg.decompiled.exact ? 1 : 0;
+    return decompiled_exactly(pg.decompiled) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* pg_description() { return pg.decompiled.description.data(); }

@@ -42,3 +42,5 @@ double number_text_value(const char* text) {
     if (end == text && text[0] == '-') return -0.0;
     return value;
 }
+
+float number_text_float(const char* text) { return nearest_float(number_text_value(text)); }

@@ -24,3 +24,6 @@ int16_t truncate_to_int16(float f);
 // converted by its longest prefix that forms a decimal number. Text without
 // such a prefix gives zero, negative when it starts with a minus sign.
 double number_text_value(const char* text);
+
+// The float a number's text is read as: that value, to the nearest float.
+float number_text_float(const char* text);

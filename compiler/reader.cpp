@@ -72,7 +72,7 @@ float read_number(InputStream& in) {
         ++text.length;
     }
     text.data.get()[text.length] = '\0';
-    float number = nearest_float(number_text_value(text.data.get()));
+    float number = number_text_float(text.data.get());
     trace_note(in, {.step = TraceStep::number, .at = at, .end = in.position, .number = number});
     return number;
 }

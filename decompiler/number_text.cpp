@@ -73,7 +73,7 @@ std::string positive_text(float value) {
             Decimal d{nearest.digits + static_cast<uint64_t>(step), nearest.exponent};
             if (d.digits == 0) continue;
             std::string text = fixed_text(d);
-            if (!same_bits(read_number_text(text), value)) continue;
+            if (!same_bits(number_text_float(text.c_str()), value)) continue;
             double off = std::fabs(std::strtod(text.c_str(), nullptr) - target);
             if (best.empty() || text.size() < best.size() || (text.size() == best.size() && off < best_off)) {
                 best = text;
@@ -87,8 +87,6 @@ std::string positive_text(float value) {
 }
 
 } // namespace
-
-float read_number_text(const std::string& text) { return nearest_float(number_text_value(text.c_str())); }
 
 std::string number_text(float value) {
     if (std::isnan(value)) return {};

@@ -16,8 +16,5 @@
 // no text reads as.
 std::string number_text(float value);
 
-// The float the compiler reads from a number's text.
-float read_number_text(const std::string& text);
-
 // "(1, -0.5, 0)": a value of three numbers, each as number_text writes it.
 std::string vector_text(Vec3 v);

@@ -20,7 +20,8 @@ struct Entry {
 };
 
 const char* opcode_name(uint16_t word) { return opcode_info(word)->name; }
-const char* opener_name(const Entry& e) { return e.kind == Entry::modulus ? "OP_MODULUS" : "OP_MATERIAL"; }
+const char* opener_name(Entry::Kind kind) { return opcode_name(kind == Entry::modulus ? OP_MODULUS : OP_MATERIAL); }
+const char* end_name(Entry::Kind kind) { return opcode_name(kind == Entry::modulus ? OP_MODULUS_END : OP_MATERIAL_END); }
 
 struct Reader {
     const uint8_t* bytes;  // the file, followed by zero bytes enough for any instruction
@@ -109,9 +110,9 @@ struct Reader {
             if (!inner.reopened)
                 note(inner.offset, printed("%s at %zu is still open where %s at %zu closes the %s at %zu around it; "
                                            "the description closes it before and opens it again after",
-                                           opener_name(inner), inner.offset,
-                                           opener.kind == Entry::modulus ? "OP_MODULUS_END" : "OP_MATERIAL_END",
-                                           at, opener_name(opener), opener.offset));
+                                           opener_name(inner.kind), inner.offset,
+                                           end_name(opener.kind),
+                                           at, opener_name(opener.kind), opener.offset));
             Entry again = inner;
             again.reopened = true;
             reopen->insert(reopen->begin(), again);
@@ -123,22 +124,21 @@ struct Reader {
         if (inside.empty() && !opener.reopened)
             note(opener.offset, printed("%s at %zu holds no object, where the compiler writes one; the description "
                                         "leaves it out",
-                                        opener_name(opener), opener.offset));
+                                        opener_name(opener.kind), opener.offset));
         if (inside.size() > 1 && !opener.reopened)
             note(opener.offset, printed("%s at %zu holds %zu objects, where the compiler writes one; the description "
                                         "gives each a \"%s\" of its own",
-                                        opener_name(opener), opener.offset, inside.size(),
+                                        opener_name(opener.kind), opener.offset, inside.size(),
                                         opener.kind == Entry::modulus ? "Modulus" : "Material"));
         for (int object : inside) push_object(wrap(opener, object));
     }
 
     void end_of(size_t at, Entry::Kind kind) {
-        const char* end_name = kind == Entry::modulus ? "OP_MODULUS_END" : "OP_MATERIAL_END";
-        const char* opener = kind == Entry::modulus ? "OP_MODULUS" : "OP_MATERIAL";
         size_t j = stack.size();
         while (j > 0 && stack[j - 1].kind != kind) --j;
         if (j == 0) {
-            note(at, printed("%s at %zu closes no %s; the description leaves it out", end_name, at, opener));
+            note(at, printed("%s at %zu closes no %s; the description leaves it out", end_name(kind), at,
+                             opener_name(kind)));
             return;
         }
         std::vector<Entry> reopen;
@@ -163,7 +163,7 @@ struct Reader {
             if (!e.reopened)
                 note(at, printed("%s at %zu stands inside the %s at %zu, which holds neither of the objects it "
                                  "combines; the description puts it before that %s",
-                                 opcode_name(word), at, opener_name(e), e.offset, opener_name(e)));
+                                 opcode_name(word), at, opener_name(e.kind), e.offset, opener_name(e.kind)));
         // Openers between them: the second object is closed in them first.
         std::vector<Entry> between(stack.begin() + static_cast<long>(a) + 1, stack.begin() + static_cast<long>(b));
         int second = stack[b].index;
@@ -172,7 +172,7 @@ struct Reader {
             if (!e.reopened)
                 note(at, printed("%s at %zu combines an object inside the %s at %zu with one from before it; the "
                                  "description closes that %s before it and opens it again after",
-                                 opcode_name(word), at, opener_name(e), e.offset, opener_name(e)));
+                                 opcode_name(word), at, opener_name(e.kind), e.offset, opener_name(e.kind)));
             second = wrap(e, second);
         }
         SceneObject o{word == OP_UNION ? ObjectKind::union_ : ObjectKind::intersection,
@@ -209,11 +209,11 @@ struct Reader {
         }
         if (unclosed == 1)
             note(outermost.offset, printed("%s at %zu is never closed; the description closes it at the end",
-                                           opener_name(outermost), outermost.offset));
+                                           opener_name(outermost.kind), outermost.offset));
         else if (unclosed > 1)
             note(outermost.offset, printed("%s at %zu and %zu more blocks opened after it are never closed; the "
                                            "description closes them at the end",
-                                           opener_name(outermost), outermost.offset, unclosed - 1));
+                                           opener_name(outermost.kind), outermost.offset, unclosed - 1));
         if (stack.size() > 1) {
             size_t start = tree.objects[static_cast<size_t>(stack[0].index)].offset;
             if (stack.size() == 2)

@@ -49,6 +49,20 @@ bool simpler(const Candidate& a, const Candidate& b) {
     return a.length < b.length;
 }
 
+// How many digits a number's text has, leading zeros left out ("0.05" has
+// one, "10" two, "0" one): the measure of a setting's simplicity.
+int digit_count(const std::string& text) {
+    int digits = 0;
+    bool leading = true;
+    for (char c : text) {
+        if (c < '0' || c > '9') continue;
+        if (leading && c == '0') continue;
+        leading = false;
+        ++digits;
+    }
+    return digits == 0 ? 1 : digits;
+}
+
 // How many digits the decimal m / 10^decimals has written out, as
 // digit_count counts them: zeros at the end of a fraction are not written.
 int decimal_digits(int64_t m, int decimals) {
@@ -266,18 +280,6 @@ bool degenerate_aim(const Goal& goal, CameraAim* out) {
 }
 
 } // namespace
-
-int digit_count(const std::string& text) {
-    int digits = 0;
-    bool leading = true;
-    for (char c : text) {
-        if (c < '0' || c > '9') continue;
-        if (leading && c == '0') continue;
-        leading = false;
-        ++digits;
-    }
-    return digits == 0 ? 1 : digits;
-}
 
 CameraAim find_camera_aim(Vec3 position, Vec3 direction) {
     const Goal goal{position, direction};

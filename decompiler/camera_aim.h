@@ -22,7 +22,3 @@ struct CameraAim {
 // which when it fails has tried every way there is. When no setting can
 // give the bits, the "Camera Direction" nearest them, with the reason.
 CameraAim find_camera_aim(Vec3 position, Vec3 direction);
-
-// How many digits a number's text has, leading zeros left out ("0.05" has
-// one, "10" two, "0" one): the measure of a setting's simplicity.
-int digit_count(const std::string& text);

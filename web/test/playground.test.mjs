@@ -617,3 +617,39 @@ test('the editor knows the language: colours by the TextMate grammar, completion
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('a narrow or a short window shows every part, none over another, and words longer than a line wrap', async () => {
+  const typos = '"Camera Position" (0, 0, 3)\n"Backgrund" 1\n"Sphear" 1 (0, 0, 0)\n';
+  const page = await openPage('#scene=' + base64url(typos));
+  await page.locator('#findings li').first().waitFor();
+  const parts = ['editor', 'findings', 'verdict', 'monitor', 'note'];
+  for (const [width, height] of [[360, 640], [1280, 300]]) {
+    await page.setViewportSize({ width, height });
+    const boxes = await page.evaluate((ids) => ids.map((id) => {
+      const { top, bottom, left, right } = document.getElementById(id).getBoundingClientRect();
+      return { id, top, bottom, left, right };
+    }), parts);
+    const findings = boxes.find((b) => b.id === 'findings');
+    const item = await page.locator('#findings li').first().boundingBox();
+    assert.ok(findings.bottom - findings.top >= item.height, `${width} x ${height}: the list shows its first finding`);
+    for (const a of boxes) {
+      for (const b of boxes) {
+        const over = a.id < b.id && a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+        assert.ok(!over, `${width} x ${height}: #${a.id} and #${b.id} overlap`);
+      }
+    }
+  }
+  // A file's long name, and the link shown when the clipboard will not
+  // take it, keep the page as wide as the window.
+  await page.setViewportSize({ width: 1280, height: 720 });
+  const name = `${'n'.repeat(240)}.mos`;
+  await page.setInputFiles('#file', { name, mimeType: 'application/octet-stream',
+    buffer: compiledFile([OP.MATERIAL, 2, OP.PUSH, OP.END]) });
+  await page.waitForFunction(() => document.getElementById('messages').textContent.includes('mosdec'));
+  await page.evaluate(() => { navigator.clipboard.writeText = () => Promise.reject(new Error('refused')); });
+  await page.click('#share');
+  await page.waitForFunction(() => document.getElementById('note').textContent.startsWith('The link to this scene: '));
+  assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 1280);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

@@ -450,11 +450,25 @@ function wireButtons() {
       setNote(`The link to this scene: ${location.href}`);
     }
   });
+  // Only a drag of files is the page's: text dragged in the editor is the
+  // editor's to move.
+  const bringsFiles = (e) => e.dataTransfer?.types.includes('Files');
   let dragging = 0;
-  document.addEventListener('dragenter', (e) => { e.preventDefault(); dragging++; $('drop').hidden = false; });
-  document.addEventListener('dragleave', () => { if (--dragging <= 0) { dragging = 0; $('drop').hidden = true; } });
-  document.addEventListener('dragover', (e) => e.preventDefault());
+  document.addEventListener('dragenter', (e) => {
+    if (!bringsFiles(e)) return;
+    e.preventDefault();
+    dragging++;
+    $('drop').hidden = false;
+  });
+  document.addEventListener('dragleave', (e) => {
+    if (bringsFiles(e) && --dragging <= 0) {
+      dragging = 0;
+      $('drop').hidden = true;
+    }
+  });
+  document.addEventListener('dragover', (e) => { if (bringsFiles(e)) e.preventDefault(); });
   document.addEventListener('drop', async (e) => {
+    if (!bringsFiles(e)) return;
     e.preventDefault();
     dragging = 0;
     $('drop').hidden = true;

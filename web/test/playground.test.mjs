@@ -375,9 +375,26 @@ test('a file dropped on the page is opened: a description is compiled, a compile
   await drawnAfter(page, () => drop('dropped.scene', Buffer.from(description)));
   await assertShows(page, expected, what);
   assert.equal(await editorText(page), description);
+  // Text dragged about in the editor is the editor's to move: the page's
+  // sign for dropping a file does not come up to take it.
+  const before = await editorText(page);
+  await page.focus(EDITOR);
+  await page.keyboard.press('Control+Home');
+  for (const _ of '"Camera Position"') await page.keyboard.press('Shift+ArrowRight');
+  const selected = await page.locator('.cm-selectionBackground').first().boundingBox();
+  const editor = await page.locator('#editor').boundingBox();
+  await page.mouse.move(selected.x + selected.width / 2, selected.y + selected.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(editor.x + editor.width / 2, selected.y + selected.height / 2, { steps: 8 });
+  assert.ok(await page.isHidden('#drop'), 'no sign for a file while text is dragged');
+  await page.mouse.up();
+  await page.waitForFunction((t) => window.playground.text() !== t, before);
+  const letters = (t) => [...t].sort().join('');
+  assert.equal(letters(await editorText(page)), letters(before), 'the text is moved');
   const other = native(SCENES[3][1]);
   await drawnAfter(page, () => drop('other.mos', other.compiled));
   await assertShows(page, other, 'a dropped compiled file');
+  assert.deepEqual(page.errors, []);
   await page.close();
 });
 

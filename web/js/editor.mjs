@@ -101,7 +101,9 @@ export function showFindings(editor, findings) {
     severity: f.severity,
     message: f.message,
     finding: f,
-    actions: f.fix ? [{ name: fixName(f.fix), apply: (view, from) => applyFix(view, f, from) }] : [],
+    actions: f.fix ? [{
+      name: fixName(f.fix), apply: (view, from) => view.dispatch({ changes: fixAt(f, from), userEvent: 'input.fix' }),
+    }] : [],
   }));
   editor.view.dispatch(setDiagnostics(editor.view.state, diagnostics));
 }
@@ -111,14 +113,11 @@ export function fixName(fix) {
   return fix.insert === '' ? 'Fix: remove' : `Fix: ${fix.insert.trim() || 'insert'}`;
 }
 
-// Applies a finding's fix where the finding now is: edits made since the
-// finding came in have moved it with its text.
-function applyFix(view, finding, from) {
+// The change of a finding's fix where the finding now is, at `from`: edits
+// made since the finding came in have moved it with its text.
+function fixAt(finding, from) {
   const shift = from - finding.from;
-  view.dispatch({
-    changes: { from: finding.fix.from + shift, to: finding.fix.to + shift, insert: finding.fix.insert },
-    userEvent: 'input.fix',
-  });
+  return { from: finding.fix.from + shift, to: finding.fix.to + shift, insert: finding.fix.insert };
 }
 
 // Where a finding shown by showFindings is now in the text.
@@ -138,8 +137,16 @@ export function selectFinding(editor, finding) {
   editor.view.focus();
 }
 
-// Applies a finding's fix, as its button in the tooltip does.
+// Applies a finding's fix, as its button in the tooltip does, and puts the
+// cursor after the repair and the focus in the editor: the button pressed
+// is made anew with the findings of the repaired text.
 export function fixFinding(editor, finding) {
   const place = placeOf(editor, finding);
-  if (place && finding.fix) applyFix(editor.view, finding, place.from);
+  if (!place || !finding.fix) return;
+  const changes = fixAt(finding, place.from);
+  editor.view.dispatch({
+    changes, selection: EditorSelection.cursor(changes.from + changes.insert.length), scrollIntoView: true,
+    userEvent: 'input.fix',
+  });
+  editor.view.focus();
 }

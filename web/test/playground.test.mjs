@@ -506,15 +506,20 @@ test('the checker\'s findings show as the text is edited: underlined at their pl
   assert.deepEqual(await listed(page), expectedList(fixed));
   assert.equal(await text(page, 'status'), `compiled: ${nativeCompile(where, fixed).compiled.length} bytes`);
   // A finding in the list puts the cursor on its piece, and its fix button
-  // repairs it.
+  // repairs it, the keyboard's Enter as well as a click, and leaves the
+  // focus in the editor after the repair.
   await page.locator('#findings li', { hasText: 'Sphear' }).locator('.place').click();
   assert.equal(await page.evaluate(() => window.playground.selection()), '"Sphear"');
-  await page.locator('#findings li', { hasText: 'Sphear' }).locator('.fix').click();
+  await page.locator('#findings li', { hasText: 'Sphear' }).locator('.fix').focus();
+  await page.keyboard.press('Enter');
   const both = fixed.replace('Sphear', 'Sphere');
   await page.waitForFunction((t) => window.playground.text() === t
     && window.playground.stats.drawnRevision === window.playground.revision(), both);
   await assertShows(page, native(both), 'the fixed scene');
   assert.deepEqual(await listed(page), expectedList(both));
+  assert.ok(await page.evaluate(() => document.activeElement.closest('.cm-editor') !== null), 'the focus is in the editor');
+  await page.keyboard.type('X');
+  assert.equal(await editorText(page), both.replace('"Sphere"', '"SphereX"'));
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -3,9 +3,10 @@
 // finding's fix as a button, matching braces and parentheses shown, Tab to
 // indent, and the scene language (scene_language.mjs).
 import {
-  Annotation, EditorSelection, EditorState, EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutter,
-  highlightSpecialChars, keymap, lineNumbers, defaultKeymap, history, historyKeymap, indentWithTab, bracketMatching,
-  indentUnit, forEachDiagnostic, lintGutter, lintKeymap, setDiagnostics,
+  Annotation, EditorSelection, EditorState, EditorView, Transaction, drawSelection, highlightActiveLine,
+  highlightActiveLineGutter, highlightSpecialChars, keymap, lineNumbers, defaultKeymap, history, historyKeymap,
+  indentWithTab, isolateHistory, redoDepth, undoDepth, bracketMatching, indentUnit, forEachDiagnostic, lintGutter,
+  lintKeymap, setDiagnostics,
 } from './codemirror.mjs';
 
 // Marks the replacing of the whole text by the page (an example, a file,
@@ -61,13 +62,16 @@ export function makeEditor(parent, language, onEdit, longest, onTooLong) {
   return { view };
 }
 
-// Replaces the whole text, as the page opens a scene.
+// Replaces the whole text, as the page opens a scene. An opening is undone
+// on its own, back to the text before it, except the first, into the
+// empty editor the page starts with: its text is where undoing stops.
 export function setText(editor, text) {
   const view = editor.view;
+  const first = view.state.doc.length === 0 && undoDepth(view.state) === 0 && redoDepth(view.state) === 0;
   view.dispatch({
     changes: { from: 0, to: view.state.doc.length, insert: text },
     selection: EditorSelection.cursor(0),
-    annotations: opening.of(true),
+    annotations: [opening.of(true), Transaction.addToHistory.of(!first), isolateHistory.of('full')],
     scrollIntoView: true,
   });
 }

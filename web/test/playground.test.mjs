@@ -517,7 +517,8 @@ test('the checker\'s findings show as the text is edited: underlined at their pl
     && window.playground.stats.drawnRevision === window.playground.revision(), both);
   await assertShows(page, native(both), 'the fixed scene');
   assert.deepEqual(await listed(page), expectedList(both));
-  assert.ok(await page.evaluate(() => document.activeElement.closest('.cm-editor') !== null), 'the focus is in the editor');
+  assert.ok(await page.evaluate(() => document.activeElement.closest('.cm-editor') !== null),
+    'the focus is in the editor');
   await page.keyboard.type('X');
   assert.equal(await editorText(page), both.replace('"Sphere"', '"SphereX"'));
   assert.deepEqual(page.errors, []);
@@ -672,6 +673,24 @@ test('a narrow or a short window shows every part, none over another, and words 
   await page.click('#share');
   await page.waitForFunction(() => document.getElementById('note').textContent.startsWith('The link to this scene: '));
   assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 1280);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('undo goes back through edits and the scenes opened, and stops at the text the page started with', async () => {
+  const page = await openPage();
+  const [first, second] = EXAMPLES.map((name) => readFileSync(path.join(where.webDir, 'examples', `${name}.scene`),
+    'utf8'));
+  await page.focus(EDITOR);
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type('x');
+  await drawnAfter(page, () => page.selectOption('#examples', EXAMPLES[1]));
+  assert.equal(await editorText(page), second);
+  await page.focus(EDITOR);
+  for (const expected of [`${first}x`, first, first]) {
+    await page.keyboard.press('Control+z');
+    assert.equal(await editorText(page), expected);
+  }
   assert.deepEqual(page.errors, []);
   await page.close();
 });

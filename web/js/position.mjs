@@ -1,8 +1,8 @@
 // Where in a scene description a byte offset lies: its line (lines end at
-// LF) and column (bytes from 1, as moscheck counts them), and the position
-// of that character in the editor, which holds the bytes decoded from
-// UTF-8 (each bad sequence one U+FFFD, as TextDecoder makes it) in UTF-16
-// code units, with each line end (CR LF, CR or LF) one character.
+// LF) and column (bytes from 1, as moscheck counts them); and the position
+// of a byte in the editor, which holds the bytes decoded from UTF-8 (each
+// bad sequence one U+FFFD, as TextDecoder makes it) in UTF-16 code units,
+// with each line end (CR LF, CR or LF) one character.
 
 export function positionAt(bytes, offset) {
   const end = Math.min(offset, bytes.length);
@@ -13,7 +13,7 @@ export function positionAt(bytes, offset) {
       lineStart = i + 1;
     }
   }
-  return { line, column: end - lineStart + 1, index: editorPositions(bytes, [end])[0] };
+  return { line, column: end - lineStart + 1 };
 }
 
 // The editor's position of each byte offset in `offsets` (any order; past

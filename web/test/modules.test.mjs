@@ -66,18 +66,18 @@ test('an address with no scene gives none; one that cannot be decoded says what 
 test('a byte offset\'s line and column count bytes and LF line ends, as moscheck does', () => {
   const text = new TextEncoder().encode('ab\r\ncé\n\tx');
   const cases = [
-    [0, 1, 1, 0],
-    [2, 1, 3, 2],   // the CR
-    [3, 1, 4, 2],   // the LF of the CR LF: the same line end in the editor
-    [4, 2, 1, 3],
-    [5, 2, 2, 4],   // é, two bytes
-    [7, 2, 4, 5],   // the LF after it
-    [8, 3, 1, 6],
-    [10, 3, 3, 8],  // the end
-    [99, 3, 3, 8],  // past the end
+    [0, 1, 1],
+    [2, 1, 3],   // the CR
+    [3, 1, 4],   // the LF of the CR LF
+    [4, 2, 1],
+    [5, 2, 2],   // é, two bytes
+    [7, 2, 4],   // the LF after it
+    [8, 3, 1],
+    [10, 3, 3],  // the end
+    [99, 3, 3],  // past the end
   ];
-  for (const [offset, line, column, index] of cases) {
-    assert.deepEqual(positionAt(text, offset), { line, column, index }, `offset ${offset}`);
+  for (const [offset, line, column] of cases) {
+    assert.deepEqual(positionAt(text, offset), { line, column }, `offset ${offset}`);
   }
 });
 

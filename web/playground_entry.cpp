@@ -74,10 +74,9 @@ EMSCRIPTEN_KEEPALIVE int pg_starts_as_compiled() {
 EMSCRIPTEN_KEEPALIVE int pg_compile() {
     pg.report = CompileReport{};
     int status = compile_in_memory(pg.input.data(), pg.input.size(), &pg.compiled, nullptr, &pg.report);
-    // Of the ends with no console line, running out of memory is the one a
-    // compile in memory has, which mossel reports as its driver does.
-    if (status != 0 && pg.report.console_line.empty())
-        pg.report.message = std::string("Error: ") + std::strerror(ENOMEM);
+    // Running out of memory has no words of the compile's own: mossel's
+    // driver gives them.
+    if (status == MOSSEL_STATUS_OUT_OF_MEMORY) pg.report.message = std::string("Error: ") + std::strerror(ENOMEM);
     return status;
 }
 

@@ -30,12 +30,13 @@ const theme = EditorView.theme({
   '.cm-key-help': { padding: '0.2rem 0.5rem', fontFamily: 'var(--font)', maxWidth: '40rem' },
 }, { dark: true });
 
-// An editor in `parent`, which knows the language by the extensions of
-// `language`; onEdit(update) is called after each change the user makes to
-// the text. A change that would make the text longer than `longest`
-// characters is not made: onTooLong(length) is told instead.
+// An editor in `parent` (CodeMirror's view, which the routines here take),
+// which knows the language by the extensions of `language`; onEdit(update)
+// is called after each change the user makes to the text. A change that
+// would make the text longer than `longest` characters is not made:
+// onTooLong(length) is told instead.
 export function makeEditor(parent, language, onEdit, longest, onTooLong) {
-  const view = new EditorView({
+  return new EditorView({
     parent,
     state: EditorState.create({
       extensions: [
@@ -59,14 +60,12 @@ export function makeEditor(parent, language, onEdit, longest, onTooLong) {
       ],
     }),
   });
-  return { view };
 }
 
 // Replaces the whole text, as the page opens a scene. An opening is undone
 // on its own, back to the text before it, except the first, into the
 // empty editor the page starts with: its text is where undoing stops.
-export function setText(editor, text) {
-  const view = editor.view;
+export function setText(view, text) {
   const first = view.state.doc.length === 0 && undoDepth(view.state) === 0 && redoDepth(view.state) === 0;
   view.dispatch({
     changes: { from: 0, to: view.state.doc.length, insert: text },
@@ -76,18 +75,18 @@ export function setText(editor, text) {
   });
 }
 
-export function text(editor) {
-  return editor.view.state.doc.toString();
+export function text(view) {
+  return view.state.doc.toString();
 }
 
 // The text of the main selection.
-export function selectedText(editor) {
-  const { from, to } = editor.view.state.selection.main;
-  return editor.view.state.sliceDoc(from, to);
+export function selectedText(view) {
+  const { from, to } = view.state.selection.main;
+  return view.state.sliceDoc(from, to);
 }
 
-export function textLength(editor) {
-  return editor.view.state.doc.length;
+export function textLength(view) {
+  return view.state.doc.length;
 }
 
 // Where a position of the text is after the changes of an edit.
@@ -98,7 +97,7 @@ export function mapPosition(changes, position) {
 // The editor's findings: each { from, to, severity, message, fix } with
 // `from` and `to` positions in the text and `fix`, where there is one,
 // { from, to, insert }.
-export function showFindings(editor, findings) {
+export function showFindings(view, findings) {
   const diagnostics = findings.map((f) => ({
     from: f.from,
     to: f.to,
@@ -106,10 +105,10 @@ export function showFindings(editor, findings) {
     message: f.message,
     finding: f,
     actions: f.fix ? [{
-      name: fixName(f.fix), apply: (view, from) => view.dispatch({ changes: fixAt(f, from), userEvent: 'input.fix' }),
+      name: fixName(f.fix), apply: (_, from) => view.dispatch({ changes: fixAt(f, from), userEvent: 'input.fix' }),
     }] : [],
   }));
-  editor.view.dispatch(setDiagnostics(editor.view.state, diagnostics));
+  view.dispatch(setDiagnostics(view.state, diagnostics));
 }
 
 // The fix's words on its button.
@@ -125,32 +124,32 @@ function fixAt(finding, from) {
 }
 
 // Where a finding shown by showFindings is now in the text.
-function placeOf(editor, finding) {
+function placeOf(view, finding) {
   let place = null;
-  forEachDiagnostic(editor.view.state, (d, from, to) => {
+  forEachDiagnostic(view.state, (d, from, to) => {
     if (d.finding === finding) place = { from, to };
   });
   return place;
 }
 
 // Puts the cursor on a finding's range and the focus in the editor.
-export function selectFinding(editor, finding) {
-  const place = placeOf(editor, finding);
+export function selectFinding(view, finding) {
+  const place = placeOf(view, finding);
   if (!place) return;
-  editor.view.dispatch({ selection: EditorSelection.range(place.from, place.to), scrollIntoView: true });
-  editor.view.focus();
+  view.dispatch({ selection: EditorSelection.range(place.from, place.to), scrollIntoView: true });
+  view.focus();
 }
 
 // Applies a finding's fix, as its button in the tooltip does, and puts the
 // cursor after the repair and the focus in the editor: the button pressed
 // is made anew with the findings of the repaired text.
-export function fixFinding(editor, finding) {
-  const place = placeOf(editor, finding);
+export function fixFinding(view, finding) {
+  const place = placeOf(view, finding);
   if (!place || !finding.fix) return;
   const changes = fixAt(finding, place.from);
-  editor.view.dispatch({
+  view.dispatch({
     changes, selection: EditorSelection.cursor(changes.from + changes.insert.length), scrollIntoView: true,
     userEvent: 'input.fix',
   });
-  editor.view.focus();
+  view.focus();
 }

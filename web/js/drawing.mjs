@@ -65,5 +65,4 @@ export function draw(pool, bytes, orderDependent, onDone) {
     const rows = orderDependent ? (i === 0 ? takeRows(pool, SCREEN_HEIGHT) : []) : takeRows(pool, ROWS_AHEAD);
     worker.postMessage(rows.length ? { type: 'draw', job, bytes, rows } : { type: 'stop' });
   });
-  return job;
 }

@@ -47,7 +47,7 @@ const page = {
   opened: 0,           // the revision of the last opening: what was compiled before it is not told
   notice: '',          // the kind of the notice shown
   compiled: null,      // { bytes, name }: what "Download compiled file" gives
-  compiling: null,     // { revision, changes }: the compile under way, and the edits since it began
+  compiling: null,     // while a compile is under way, the edits made since it began
   compileAgain: false, // the text changed while it was compiled
   compiler: null,      // the compiling worker
   viewer: null,        // the viewer on the page's thread: it loads each compiled file as mosview does, and the
@@ -115,7 +115,7 @@ function compileSource() {
   }
   page.lastRun = performance.now();
   page.compileAgain = false;
-  page.compiling = { revision: page.revision, changes: [] };
+  page.compiling = [];
   const source = page.source ? { bytes: page.source } : { text: text(page.editor) };
   page.compiler.postMessage({ type: 'compile', job: page.revision, name: page.name, ...source });
 }
@@ -124,7 +124,7 @@ function compileSource() {
 // changed since (each place moved with the edits), and the text as it is
 // now is compiled next.
 function compiled(message) {
-  const { changes } = page.compiling;
+  const changes = page.compiling;
   const current = message.job === page.revision;
   page.compiling = null;
   if (message.job >= page.opened) tell(message, changes, current);
@@ -291,7 +291,7 @@ function showExample(name) {
 function edited(update) {
   page.source = null;
   page.revision++;
-  page.compiling?.changes.push(update.changes);
+  page.compiling?.push(update.changes);
   page.stats.editAt = performance.now();
   if (page.example) {
     page.name = 'scene';

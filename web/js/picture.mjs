@@ -7,7 +7,7 @@ export function makePicture(canvas, instance) {
   const context = canvas.getContext('2d', { alpha: false });
   const image = context.createImageData(SCREEN_WIDTH, SCREEN_HEIGHT);
   return {
-    canvas, context, instance, image,
+    context, instance, image,
     colours: rgbaColours(palette(instance)),
     phase: 0,
     blinkTimer: 0,

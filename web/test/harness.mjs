@@ -108,9 +108,19 @@ export async function launch(chromium, executablePath) {
 
 // ---- the native programs ----
 
-function scratch() {
-  return mkdtempSync(path.join(os.tmpdir(), 'playground-native-'));
+// What `use(dir)` gives, run in a scratch folder that holds `bytes` in a
+// file named `name`; the folder is removed after.
+function inScratch(name, bytes, use) {
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'playground-native-'));
+  try {
+    writeFileSync(path.join(dir, name), bytes);
+    return use(dir);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 }
+
+const readIfThere = (file) => (existsSync(file) ? readFileSync(file) : null);
 
 // Runs a program in its own session, so that without a terminal of its own
 // mossel's console line comes on standard error.
@@ -122,55 +132,35 @@ function run(program, args, cwd) {
 // mossel on a description: its status, its standard output and its console
 // line, and what it wrote.
 export function nativeCompile(where, description) {
-  const dir = scratch();
-  try {
-    writeFileSync(path.join(dir, 'in.scene'), description);
+  return inScratch('in.scene', description, (dir) => {
     const result = run(path.join(where.nativeBin, 'mossel'), ['in.scene', 'out.mos'], dir);
-    const out = path.join(dir, 'out.mos');
-    return { ...result, compiled: existsSync(out) ? readFileSync(out) : null };
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
+    return { ...result, compiled: readIfThere(path.join(dir, 'out.mos')) };
+  });
 }
 
 // moscheck --format=json on a description: its findings as the document
 // gives them.
 export function nativeCheck(where, description) {
-  const dir = scratch();
-  try {
-    writeFileSync(path.join(dir, 'in.scene'), description);
+  return inScratch('in.scene', description, (dir) => {
     const result = run(path.join(where.nativeBin, 'moscheck'), ['--format=json', 'in.scene'], dir);
     return JSON.parse(result.stdout.toString()).files[0].findings;
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
+  });
 }
 
 // mosdec on a compiled file named `name`: its status, the description it
 // writes and its words on standard error.
 export function nativeDecompile(where, compiled, name) {
-  const dir = scratch();
-  try {
-    writeFileSync(path.join(dir, name), compiled);
-    return run(path.join(where.nativeBin, 'mosdec'), [name], dir);
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
+  return inScratch(name, compiled, (dir) => run(path.join(where.nativeBin, 'mosdec'), [name], dir));
 }
 
 // mosview --dump-cells (or --png with `pngScale`) on a compiled file named
 // `name`: its status, its words on standard error and the output.
 export function nativeView(where, compiled, name = 'scene.mos', pngScale = 0) {
-  const dir = scratch();
-  try {
-    writeFileSync(path.join(dir, name), compiled);
+  return inScratch(name, compiled, (dir) => {
     const args = pngScale ? ['--png', 'out', '--scale', String(pngScale), name] : ['--dump-cells', 'out', name];
     const result = run(path.join(where.nativeBin, 'mosview'), args, dir);
-    const out = path.join(dir, 'out');
-    return { ...result, output: existsSync(out) ? readFileSync(out) : null };
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
+    return { ...result, output: readIfThere(path.join(dir, 'out')) };
+  });
 }
 
 // ---- the picture ----

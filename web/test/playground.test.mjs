@@ -48,6 +48,13 @@ async function edit(page, text, until = 'compiled') {
     && window.playground.stats[`${what}Revision`] === window.playground.revision(), [text, until], { timeout: 30000 });
 }
 
+// Types keys at the end of the editor's text, as a user does.
+async function typeAtEnd(page, keys) {
+  await page.focus(EDITOR);
+  await page.keyboard.press('Control+End');
+  await page.keyboard.type(keys);
+}
+
 // The canvas's pixels as RGB, and the blink phase they were painted in.
 function canvasPicture(page) {
   return page.evaluate(() => {
@@ -165,11 +172,7 @@ test('an edit redraws the picture, and the link follows the text when typing pau
   assert.equal(await drawings(page), before + 1, 'the first drawing never finished');
   await assertShows(page, native(SCENES[3][1]), 'the second scene');
   // A keystroke on its own redraws too.
-  await drawnAfter(page, async () => {
-    await page.focus(EDITOR);
-    await page.keyboard.press('Control+End');
-    await page.keyboard.type(' ');
-  });
+  await drawnAfter(page, () => typeAtEnd(page, ' '));
   await page.close();
 });
 
@@ -336,11 +339,7 @@ test('a compiled file opens as the description mosdec gives of it, its picture d
   assert.equal(await text(page, 'messages'), said.stderr.toString());
   // Its description is a description like any other.
   const compiled = nativeCompile(where, said.stdout);
-  await drawnAfter(page, async () => {
-    await page.focus(EDITOR);
-    await page.keyboard.press('Control+End');
-    await page.keyboard.type(' ');
-  });
+  await drawnAfter(page, () => typeAtEnd(page, ' '));
   assert.equal(await text(page, 'status'), `compiled: ${compiled.compiled.length} bytes`);
   assert.deepEqual(page.errors, []);
   await page.close();
@@ -442,11 +441,7 @@ test('the page\'s files and words are named after the file or example opened, or
     assert.equal(await menu(), EXAMPLES[0]);
     assert.equal(await downloaded(), `${EXAMPLES[0]}.mos`);
     // An example edited is the user's own scene.
-    await drawnAfter(page, async () => {
-      await page.focus(EDITOR);
-      await page.keyboard.press('Control+End');
-      await page.keyboard.type(' ');
-    });
+    await drawnAfter(page, () => typeAtEnd(page, ' '));
     assert.equal(await menu(), '(your own)');
     assert.equal(await downloaded(), 'scene.mos');
     // What the viewer refuses is named after the scene, not the example.
@@ -566,9 +561,7 @@ test('long descriptions: one too long for a link offers its download; 100 MB ope
     assert.equal(await text(page, 'status'), `compiled: ${expected.compiled.length} bytes`);
     assert.ok(await page.locator('.cm-line').count() < 1000, 'the editor makes the lines it shows, not all of them');
     // Typing goes on, and compiles again.
-    await page.focus(EDITOR);
-    await page.keyboard.press('Control+End');
-    await page.keyboard.type('"');
+    await typeAtEnd(page, '"');
     await page.waitForFunction(() => window.playground.stats.compiledRevision === window.playground.revision(), null,
       { timeout: 120000 });
     assert.equal(await text(page, 'status'), `compiled: ${expected.compiled.length} bytes`);
@@ -606,9 +599,7 @@ test('the editor knows the language: colours by the TextMate grammar, completion
   });
 
   // Completion of a key begun.
-  await page.focus(EDITOR);
-  await page.keyboard.press('Control+End');
-  await page.keyboard.type('"Cam');
+  await typeAtEnd(page, '"Cam');
   const options = page.locator('.cm-tooltip-autocomplete li');
   await options.first().waitFor();
   assert.ok((await options.allTextContents()).some((o) => o.startsWith('"Camera Position"')));
@@ -681,9 +672,7 @@ test('undo goes back through edits and the scenes opened, and stops at the text 
   const page = await openPage();
   const [first, second] = EXAMPLES.map((name) => readFileSync(path.join(where.webDir, 'examples', `${name}.scene`),
     'utf8'));
-  await page.focus(EDITOR);
-  await page.keyboard.press('Control+End');
-  await page.keyboard.type('x');
+  await typeAtEnd(page, 'x');
   await drawnAfter(page, () => page.selectOption('#examples', EXAMPLES[1]));
   assert.equal(await editorText(page), second);
   await page.focus(EDITOR);

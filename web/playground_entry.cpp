@@ -80,12 +80,12 @@ EMSCRIPTEN_KEEPALIVE int pg_compile() {
     return status;
 }
 
-// Checks the input as moscheck does, keeping its first `limit` findings
-// (0: all of them): the JSON document moscheck --format=json prints for a
-// file named `name`.
-EMSCRIPTEN_KEEPALIVE const char* pg_check(const char* name, size_t limit) {
+// Checks the input as moscheck does, keeping as many findings as it tells
+// by default: the JSON document moscheck --format=json prints for a file
+// named `name`.
+EMSCRIPTEN_KEEPALIVE const char* pg_check(const char* name) {
     try {
-        SceneCheck check = check_scene(pg.input.data(), pg.input.size(), limit == 0 ? ALL_FINDINGS : limit);
+        SceneCheck check = check_scene(pg.input.data(), pg.input.size(), DEFAULT_FINDINGS);
         if (check.status == MOSSEL_STATUS_OUT_OF_MEMORY) throw std::bad_alloc();
         pg.findings = json_document({json_file_findings(name, check)});
     } catch (const std::bad_alloc&) {

@@ -5,9 +5,6 @@
 import { instantiate, compileScene, checkScene, decompileScene } from './module.mjs';
 import { editorPositions, positionAt } from './position.mjs';
 
-// The findings kept of one description, as many as moscheck shows.
-const FINDINGS_SHOWN = 100;
-
 const utf8 = new TextEncoder();
 let wasmModule = null;
 let instance = null;
@@ -46,8 +43,7 @@ function placedFindings(bytes, document) {
 async function compile({ job, text, bytes: given, name }) {
   const bytes = given ?? utf8.encode(text);
   const result = await deepestSafe(() => compileScene(instance, bytes));
-  const checked = result && await deepestSafe(() => placedFindings(bytes, checkScene(instance, bytes, name,
-    FINDINGS_SHOWN)));
+  const checked = result && await deepestSafe(() => placedFindings(bytes, checkScene(instance, bytes, name)));
   const stop = result && result.status !== 0 ? positionAt(bytes, result.stoppedAt) : null;
   const transfer = [bytes.buffer];
   if (result) transfer.push(result.compiled.buffer);

@@ -78,12 +78,12 @@ export function compileScene(instance, bytes) {
   };
 }
 
-// Checks a scene description as moscheck does, keeping its first `limit`
-// findings (0: all): the JSON document moscheck --format=json prints for a
-// file named `name`. Deep nesting throws as compileScene does.
-export function checkScene(instance, bytes, name, limit) {
+// Checks a scene description as moscheck does, keeping as many findings as
+// it tells by default: the JSON document moscheck --format=json prints for
+// a file named `name`. Deep nesting throws as compileScene does.
+export function checkScene(instance, bytes, name) {
   handOver(instance, bytes);
-  return withText(instance, name, (at) => instance.UTF8ToString(instance._pg_check(at, limit)));
+  return withText(instance, name, (at) => instance.UTF8ToString(instance._pg_check(at)));
 }
 
 // Decompiles a compiled scene file as mosdec does: the description's bytes,

@@ -86,12 +86,14 @@ void search_simple(const Goal& goal, CameraAim::Kind kind, Candidate* best) {
     const Vec3 origin = kind == CameraAim::target ? goal.position : Vec3{0, 0, 0};
     const Vec3& d = goal.direction;
     // Along an axis the direction does not move, the origin's own
-    // coordinate (a target), or a zero of the direction's sign.
+    // coordinate (a target), or a zero of the direction's sign: a target's
+    // too where the camera's coordinate is a zero of either sign, since
+    // 0 - -0 is 0 and -0 - 0 is -0.
     Vec3 fixed{0, 0, 0};
     int fixed_digits[3];
     for (int i = 0; i < 3; ++i) {
-        component(fixed, i) =
-            kind == CameraAim::target ? component(origin, i) : std::copysign(0.0f, component(d, i));
+        const float o = component(origin, i);
+        component(fixed, i) = kind == CameraAim::target && o != 0 ? o : std::copysign(0.0f, component(d, i));
         fixed_digits[i] = digit_count(number_text(component(fixed, i)));
     }
     // Per count of decimals, how far the grid reaches: about 2000 numbers each.

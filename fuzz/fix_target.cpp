@@ -27,7 +27,7 @@ bool allowed(const std::string& text, const Fix& f) {
     if (f.at > f.end || f.end > text.size()) return false;
     if (f.at == f.end)
         return f.replacement == "," ||
-               (!f.replacement.empty() && f.replacement.find_first_not_of("}\n") == std::string::npos);
+               (!f.replacement.empty() && f.replacement.find_first_not_of("}\r\n") == std::string::npos);
     return known_key(f.replacement) && f.at > 0 && text[f.at - 1] == '"' && f.end < text.size() && text[f.end] == '"' &&
            text.substr(f.at, f.end - f.at).find('"') == std::string::npos;
 }

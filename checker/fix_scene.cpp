@@ -31,14 +31,9 @@ std::vector<Fix> fixes_of(const SceneCheck& check) {
     return apart;
 }
 
-struct State {
-    std::string text;
-    SceneCheck check;
-    std::vector<Fix> applied;
-};
-
-// The fixes one at a time, from `from`, each kept when the text still compiles after it.
-State fix_one_at_a_time(State state, size_t limit) {
+// The fixes one at a time, from the text of `state`, each kept when the
+// text still compiles after it.
+FixedScene fix_one_at_a_time(FixedScene state, size_t limit) {
     int tries = 0;
     for (int pass = 0; pass < MAX_FIX_PASSES && tries < MAX_SINGLE_TRIES; ++pass) {
         bool kept = false;
@@ -66,17 +61,17 @@ std::string apply_fixes(std::string text, const std::vector<Fix>& fixes) {
 }
 
 FixedScene fix_scene(const std::string& text, size_t limit) {
-    State state{text, check_of(text, limit), {}};
+    FixedScene state{text, check_of(text, limit), {}};
     bool compiled = compiles(state.check);
-    State last_good = state;
+    FixedScene last_good = state;
     for (int pass = 0; pass < MAX_FIX_PASSES; ++pass) {
         std::vector<Fix> fixes = fixes_of(state.check);
         if (fixes.empty()) break;
         state.text = apply_fixes(std::move(state.text), fixes);
         state.applied.insert(state.applied.end(), fixes.begin(), fixes.end());
         state.check = check_of(state.text, limit);
-        if (!compiled || compiles(state.check)) last_good = state;
+        if (compiled && compiles(state.check)) last_good = state;
     }
     if (compiled && !compiles(state.check)) state = fix_one_at_a_time(std::move(last_good), limit);
-    return FixedScene{std::move(state.text), std::move(state.check), std::move(state.applied)};
+    return state;
 }

@@ -58,23 +58,30 @@ json range_json(const LspDocument& d, size_t at, size_t end) {
     return {{"start", position_json(d, at)}, {"end", position_json(d, end)}};
 }
 
+// The byte offset of the position `params` holds as `name`.
+size_t offset_of(const LspDocument& d, const json& params, const char* name, const char* what) {
+    return lsp_offset(d.text, d.lines, position_of(member(params, name, json::value_t::object, what)));
+}
+
 LspDocument& document_of(LspServer* s, const json& params) {
     auto found = s->documents.find(uri_of(params));
     if (found == s->documents.end()) throw BadParams{"a document that is not open"};
     return found->second;
 }
 
-// What the editor shows of each finding.
+// What the editor shows of a finding.
+json diagnostic_json(const LspDocument& d, const Diagnostic& f) {
+    const FindingKindInfo& kind = finding_kind_info(f.kind);
+    return {{"range", range_json(d, f.at, f.end)},
+            {"severity", kind.severity == Severity::error ? 1 : 2},
+            {"code", kind.code},
+            {"source", "moscheck"},
+            {"message", f.message}};
+}
+
 json diagnostics_of(const LspDocument& d) {
     json list = json::array();
-    for (const Diagnostic& f : d.check.diagnostics) {
-        const FindingKindInfo& kind = finding_kind_info(f.kind);
-        list.push_back({{"range", range_json(d, f.at, f.end)},
-                        {"severity", kind.severity == Severity::error ? 1 : 2},
-                        {"code", kind.code},
-                        {"source", "moscheck"},
-                        {"message", f.message}});
-    }
+    for (const Diagnostic& f : d.check.diagnostics) list.push_back(diagnostic_json(d, f));
     return list;
 }
 
@@ -109,6 +116,16 @@ struct Piece {
     size_t end = 0;  // for a key: past its closing quote, or where the line ends while it is open
 };
 
+bool starts_number(char c) { return c == '-' || c == '.' || (c >= '0' && c <= '9'); }
+
+// Where the number that starts at `at` ends: digits and points after its
+// first character, up to `limit`.
+size_t number_end(const std::string& text, size_t at, size_t limit) {
+    size_t end = at + 1;
+    while (end < limit && (text[end] == '.' || (text[end] >= '0' && text[end] <= '9'))) ++end;
+    return end;
+}
+
 // The piece that holds `offset`: a key (quote to quote), a list, a number.
 Piece piece_at(const std::string& text, size_t offset) {
     size_t i = 0;
@@ -121,18 +138,14 @@ Piece piece_at(const std::string& text, size_t offset) {
         } else if (c == '(') {
             size_t close = text.find(')', i + 1);
             p = {Piece::list, i, close == std::string::npos ? text.size() : close + 1};
-        } else if (c == '-' || c == '.' || (c >= '0' && c <= '9')) {
-            size_t end = i + 1;
-            while (end < text.size() && (text[end] == '.' || (text[end] >= '0' && text[end] <= '9'))) ++end;
-            p = {Piece::number, i, end};
+        } else if (starts_number(c)) {
+            p = {Piece::number, i, number_end(text, i, text.size())};
         }
         if (p.kind == Piece::list && offset > p.at && offset < p.end) {
             // A number inside the list.
             for (size_t j = p.at + 1; j < p.end; ++j) {
-                char d = text[j];
-                if (d != '-' && d != '.' && !(d >= '0' && d <= '9')) continue;
-                size_t end = j + 1;
-                while (end < p.end && (text[end] == '.' || (text[end] >= '0' && text[end] <= '9'))) ++end;
+                if (!starts_number(text[j])) continue;
+                size_t end = number_end(text, j, p.end);
                 if (offset >= j && offset < end) return {Piece::number, j, end};
                 j = end - 1;
             }
@@ -223,18 +236,13 @@ json code_actions(const LspDocument& d, const std::string& uri, size_t from, siz
     json actions = json::array();
     for (const Diagnostic& f : d.check.diagnostics) {
         if (!f.fix || !overlaps(f.at, f.end, from, to)) continue;
-        const FindingKindInfo& kind = finding_kind_info(f.kind);
         std::string title = f.fix->at == f.fix->end ? "Insert '" + f.fix->replacement.substr(0, 1) + "'"
                                                     : "Replace with \"" + f.fix->replacement + "\"";
         json edit = {{"range", range_json(d, f.fix->at, f.fix->end)}, {"newText", f.fix->replacement}};
         actions.push_back({{"title", title},
                            {"kind", "quickfix"},
                            {"isPreferred", true},
-                           {"diagnostics", {{{"range", range_json(d, f.at, f.end)},
-                                             {"severity", kind.severity == Severity::error ? 1 : 2},
-                                             {"code", kind.code},
-                                             {"source", "moscheck"},
-                                             {"message", f.message}}}},
+                           {"diagnostics", json::array({diagnostic_json(d, f)})},
                            {"edit", {{"changes", {{uri, {edit}}}}}}});
     }
     return actions;
@@ -300,19 +308,19 @@ std::vector<json> on_request(LspServer* s, const std::string& method, const json
     }
     if (method == "textDocument/completion") {
         const LspDocument& d = document_of(s, params);
-        size_t at = lsp_offset(d.text, d.lines, position_of(member(params, "position", json::value_t::object, "position")));
+        size_t at = offset_of(d, params, "position", "position");
         return {response(id, completion(d, at))};
     }
     if (method == "textDocument/hover") {
         const LspDocument& d = document_of(s, params);
-        size_t at = lsp_offset(d.text, d.lines, position_of(member(params, "position", json::value_t::object, "position")));
+        size_t at = offset_of(d, params, "position", "position");
         return {response(id, hover(d, at))};
     }
     if (method == "textDocument/codeAction") {
         const LspDocument& d = document_of(s, params);
         const json& range = member(params, "range", json::value_t::object, "range");
-        size_t from = lsp_offset(d.text, d.lines, position_of(member(range, "start", json::value_t::object, "range.start")));
-        size_t to = lsp_offset(d.text, d.lines, position_of(member(range, "end", json::value_t::object, "range.end")));
+        size_t from = offset_of(d, range, "start", "range.start");
+        size_t to = offset_of(d, range, "end", "range.end");
         return {response(id, code_actions(d, uri_of(params), from, to))};
     }
     if (method == "textDocument/documentSymbol") return {response(id, document_symbols(document_of(s, params)))};

@@ -632,3 +632,7 @@ std::string diagnostic_line(const std::string& file, const LineIndex& lines, con
     return file + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) +
            (severity_of(d) == Severity::error ? ": error: " : ": warning: ") + d.message;
 }
+
+std::string more_findings_line(const std::string& file, size_t more) {
+    return file + ": note: " + std::to_string(more) + " more finding" + (more == 1 ? "" : "s") + " not shown";
+}

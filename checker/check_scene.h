@@ -68,3 +68,7 @@ SceneCheck check_scene(const void* text, size_t size, size_t limit = ALL_FINDING
 
 // "FILE:LINE:COLUMN: error: message" (or "warning:"), without a line end.
 std::string diagnostic_line(const std::string& file, const LineIndex& lines, const Diagnostic& d);
+
+// "FILE: note: N more findings not shown", for the findings past the
+// limit, without a line end.
+std::string more_findings_line(const std::string& file, size_t more);

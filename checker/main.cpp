@@ -103,8 +103,7 @@ FileReport tell(const Options& options, const char* name, const std::string& tex
             out += source_excerpt(reinterpret_cast<const uint8_t*>(text.data()), text.size(), check.lines, d);
     }
     if (check.more > 0)
-        out += shown_name + ": note: " + std::to_string(check.more) + " more finding" + (check.more == 1 ? "" : "s") +
-               " not shown (--max-findings=0 shows them all)\n";
+        out += more_findings_line(shown_name, check.more) + " (--max-findings=0 shows them all)\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
     return report;
 }

@@ -26,6 +26,6 @@ WatchFindings watch_findings(const char* path, const std::vector<uint8_t>& descr
     // How many there are comes first, where a narrow screen still shows it.
     found.line = diagnostic_line(name, check.lines, *first);
     if (!found.error && others > 0) found.line = "[1 of " + std::to_string(others + 1) + "] " + found.line;
-    if (check.more > 0) found.all += name + ": note: " + std::to_string(check.more) + " more findings not shown\n";
+    if (check.more > 0) found.all += more_findings_line(name, check.more) + "\n";
     return found;
 }

@@ -337,10 +337,13 @@ std::vector<json> on_notification(LspServer* s, const std::string& method, const
     if (method == "textDocument/didOpen") {
         const json& document = member(params, "textDocument", json::value_t::object, "textDocument");
         const std::string& uri = uri_of(params);
+        // Whole before it is open: a document without its text is not one.
+        const std::string& text = member(document, "text", json::value_t::string, "textDocument.text")
+                                      .get_ref<const std::string&>();
         LspDocument& d = s->documents[uri];
         d.version = document.contains("version") && document["version"].is_number_integer()
                         ? document["version"].get<long long>() : 0;
-        set_text(&d, member(document, "text", json::value_t::string, "textDocument.text").get<std::string>());
+        set_text(&d, text);
         return {publish(uri, &d)};
     }
     if (method == "textDocument/didChange") {

@@ -144,6 +144,9 @@ TEST(LanguageServer, BadInputGetsTheProtocolsWords) {
     }
     // Notifications get no answer, right or wrong; responses to the server neither.
     EXPECT_TRUE(s.send(notification("textDocument/didChange", {{"textDocument", 1}})).empty());
+    // A document opened without its text is not open.
+    EXPECT_TRUE(s.send(notification("textDocument/didOpen", {{"textDocument", {{"uri", "file:///b"}, {"txt", ""}}}})).empty());
+    EXPECT_EQ(error_code(s.answer(request(8, "textDocument/completion", at("file:///b", 0, 0)))), LSP_INVALID_PARAMS);
     EXPECT_TRUE(s.send(notification("workspace/didChangeConfiguration")).empty());
     EXPECT_TRUE(s.send_text(R"({"jsonrpc": "2.0", "id": 3, "result": null})").empty());
     // And it keeps answering.

@@ -102,7 +102,8 @@ void keep_first(Checker& c) {
 
 void add(Checker& c, FindingKind kind, size_t at, size_t end, std::string message, std::optional<Fix> fix = {}) {
     c.found.push_back({kind, at, std::max(at, end), std::move(message), std::move(fix)});
-    if (c.limit != ALL_FINDINGS && c.found.size() >= 2 * c.limit + 16) keep_first(c);
+    // Twice the limit and 16, in a form that does not wrap round for a limit near the largest size.
+    if (c.found.size() >= 16 && (c.found.size() - 16) / 2 >= c.limit) keep_first(c);
 }
 
 // The one character at `at`, or nothing at the end of the text.

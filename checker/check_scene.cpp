@@ -50,7 +50,8 @@ struct Checker {
     LineIndex lines;
     size_t limit;
     std::vector<Diagnostic> found;
-    size_t dropped = 0;  // findings past the limit
+    size_t dropped = 0;            // findings past the limit
+    std::vector<Fix> dropped_fixes;  // and their fixes
 
     bool object_pass = false;
     SceneKey key = SceneKey::none;    // the key last read, whose values come next
@@ -94,8 +95,12 @@ void keep_first(Checker& c) {
     std::stable_sort(c.found.begin(), c.found.end(), before);
     std::vector<Diagnostic> kept;
     for (Diagnostic& d : c.found) {
-        if (kept.size() < c.limit || severity_of(d) == Severity::error) kept.push_back(std::move(d));
-        else ++c.dropped;
+        if (kept.size() < c.limit || severity_of(d) == Severity::error) {
+            kept.push_back(std::move(d));
+            continue;
+        }
+        ++c.dropped;
+        if (d.fix) c.dropped_fixes.push_back(std::move(*d.fix));
     }
     c.found = std::move(kept);
 }
@@ -616,13 +621,14 @@ SceneCheck check_scene(const void* text, size_t size, size_t limit) {
     c.limit = limit;
     ReadTrace trace{note, &c};
     std::vector<uint8_t> compiled;
-    SceneCheck result{compile_in_memory(text, size, &compiled, &trace), {}, 0, {}, {}};
+    SceneCheck result{compile_in_memory(text, size, &compiled, &trace), {}, 0, {}, {}, {}};
     if (result.status == MOSSEL_STATUS_OUT_OF_MEMORY) return result;
     tell_repeated_settings(c, compiled);
     if (result.status == MOSSEL_STATUS_COMPILED) tell_compiled(c, compiled);
     keep_first(c);
     result.diagnostics = std::move(c.found);
     result.more = c.dropped;
+    result.more_fixes = std::move(c.dropped_fixes);
     result.outline = outline_of(c);
     result.lines = std::move(c.lines);
     return result;

@@ -56,6 +56,7 @@ struct SceneCheck {
     size_t more = 0;                      // findings past the limit, not kept
     LineIndex lines;                      // of the description, for the diagnostics' places
     std::vector<OutlineEntry> outline;    // in the order of the text
+    std::vector<Fix> more_fixes;          // the fixes of the findings past the limit, for --fix
 };
 
 // Checks `size` bytes of scene description, keeping the first `limit`

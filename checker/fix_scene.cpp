@@ -14,9 +14,10 @@ SceneCheck check_of(const std::string& text, size_t limit) { return check_scene(
 bool compiles(const SceneCheck& check) { return check.status == MOSSEL_STATUS_COMPILED; }
 
 // The fixes of a check that overlap no other, from the end of the text
-// back, so that each applies to the text as the check saw it.
+// back, so that each applies to the text as the check saw it; those of
+// the findings past the limit too, which are not told but fixed all the same.
 std::vector<Fix> fixes_of(const SceneCheck& check) {
-    std::vector<Fix> fixes;
+    std::vector<Fix> fixes = check.more_fixes;
     for (const Diagnostic& d : check.diagnostics)
         if (d.fix) fixes.push_back(*d.fix);
     std::stable_sort(fixes.begin(), fixes.end(), [](const Fix& a, const Fix& b) { return a.at < b.at; });

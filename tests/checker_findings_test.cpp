@@ -376,6 +376,10 @@ TEST(FixScene, OnlyTheFixedRangesChange) {
         "\"Union\" {\n \"Sphere\" 1 (0, 0, -3)\n \"Cube\" (1, 1, 1) (2, 0, -3)\n}\n",
         texts[2],
     };
+    // Past the limit of findings told, a fix is made all the same.
+    FixedScene past_limit = fix_scene("\"Light\" 1 \"Light\" 2 \"Backgrund\" 1 \"Sphear\" 1 (0, 0, -3)", 1);
+    EXPECT_EQ(past_limit.text, "\"Light\" 1 \"Light\" 2 \"Background\" 1 \"Sphere\" 1 (0, 0, -3)");
+    EXPECT_EQ(past_limit.check.more, 1u);
     for (size_t i = 0; i < texts.size(); ++i) {
         FixedScene result = fix_scene(texts[i]);
         EXPECT_EQ(result.text, fixed_texts[i]);

@@ -254,6 +254,10 @@ TEST_F(OutputFileTest, AnEndingSignalRemovesTheTemporaryFile) {
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         pid_t pid = fork();
         if (pid == 0) {
+            // A program started in the background by a script inherits SIGINT
+            // ignored, which the write rightly leaves ignored: the test stands
+            // for a user's run, where the signal ends the program.
+            signal(signal_number, SIG_DFL);
             OutputFailure failure;
             write_output_file(
                 path("kept").c_str(),

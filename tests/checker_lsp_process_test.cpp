@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "lsp_messages.h"
 #include "run_program.h"
 
 using nlohmann::json;
@@ -107,14 +108,6 @@ private:
     int to_ = -1, from_ = -1;
     bool waited_ = false;
 };
-
-json request(int id, const std::string& method, json params = json::object()) {
-    return {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}};
-}
-
-json notification(const std::string& method, json params = json::object()) {
-    return {{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}};
-}
 
 }  // namespace
 

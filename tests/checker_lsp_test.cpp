@@ -14,18 +14,11 @@
 #include "checker/lsp_frames.h"
 #include "checker/lsp_server.h"
 #include "checker/lsp_text.h"
+#include "lsp_messages.h"
 
 using nlohmann::json;
 
 namespace {
-
-json request(int id, const std::string& method, json params = json::object()) {
-    return {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}};
-}
-
-json notification(const std::string& method, json params = json::object()) {
-    return {{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}};
-}
 
 json position(size_t line, size_t character) { return {{"line", line}, {"character", character}}; }
 
@@ -78,6 +71,16 @@ std::vector<std::string> places(const json& published) {
 }
 
 int error_code(const json& answer) { return answer.contains("error") ? answer["error"]["code"].get<int>() : 0; }
+
+// The events of a stream fed in three pieces, cut at `split` and `second`.
+std::vector<FrameEvent> events_of(const std::string& stream, size_t split, size_t second) {
+    FrameReader reader;
+    std::vector<FrameEvent> events;
+    frame_feed(&reader, stream.data(), split, &events);
+    frame_feed(&reader, stream.data() + split, second - split, &events);
+    frame_feed(&reader, stream.data() + second, stream.size() - second, &events);
+    return events;
+}
 
 }  // namespace
 
@@ -339,11 +342,7 @@ TEST(LanguageServerFrames, WholeWhereverTheBytesAreSplit) {
     const std::vector<std::string> bodies = {"{\"a\": 1}", "[1]", "", std::string("\xFF\x00\r\n", 4)};
     for (size_t split = 0; split <= stream.size(); ++split) {
         for (size_t second = split; second <= stream.size(); second += 7) {
-            FrameReader reader;
-            std::vector<FrameEvent> events;
-            frame_feed(&reader, stream.data(), split, &events);
-            frame_feed(&reader, stream.data() + split, second - split, &events);
-            frame_feed(&reader, stream.data() + second, stream.size() - second, &events);
+            std::vector<FrameEvent> events = events_of(stream, split, second);
             ASSERT_EQ(events.size(), bodies.size()) << split << " " << second;
             for (size_t i = 0; i < bodies.size(); ++i) {
                 EXPECT_EQ(events[i].kind, FrameEvent::message);
@@ -382,16 +381,6 @@ TEST(LanguageServerFrames, WhatCannotBeTakenIsPassedOver) {
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].body, "{\"js");
     EXPECT_EQ(events[1].body, "{}");
-}
-
-// The events of a stream fed in three pieces, cut at `split` and `second`.
-std::vector<FrameEvent> events_of(const std::string& stream, size_t split, size_t second) {
-    FrameReader reader;
-    std::vector<FrameEvent> events;
-    frame_feed(&reader, stream.data(), split, &events);
-    frame_feed(&reader, stream.data() + split, second - split, &events);
-    frame_feed(&reader, stream.data() + second, stream.size() - second, &events);
-    return events;
 }
 
 TEST(LanguageServerFrames, ALengthThatLiesLongEndsAtTheNextHeader) {

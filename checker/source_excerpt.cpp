@@ -77,12 +77,12 @@ std::string source_excerpt(const uint8_t* text, size_t size, const LineIndex& li
     std::string source = gutter(p.line) + s.cells;
     while (source.back() == ' ') source.pop_back();
     std::string excerpt = source + "\n" + blank_gutter + caret + "\n";
-    // The fix's text where it goes, when that is on the line shown.
+    // The fix's text where it goes, when that is on the line shown: its
+    // first line, without its line end (LF or CR LF).
     if (d.fix && d.fix->at >= from && d.fix->at <= to) {
-        ShownLine r = shown_line(reinterpret_cast<const uint8_t*>(d.fix->replacement.data()), 0,
-                                 d.fix->replacement.find('\n') == std::string::npos ? d.fix->replacement.size()
-                                                                                    : d.fix->replacement.find('\n'),
-                                 false, false);
+        const std::string& replacement = d.fix->replacement;
+        ShownLine r = shown_line(reinterpret_cast<const uint8_t*>(replacement.data()), 0,
+                                 std::min(replacement.find_first_of("\r\n"), replacement.size()), false, false);
         excerpt += blank_gutter + std::string(column_of(s, d.fix->at), ' ') + r.cells + "\n";
     }
     return excerpt;

@@ -350,6 +350,10 @@ TEST(SourceExcerpt, TheCaretStandsUnderTheCharacterMeant) {
          "    3 |\n"
          "      | ^\n"
          "      | }\n"},
+        {"\"Material\" 2 {\r\n\"Sphere\" 1 5\r\n", "missing-close",
+         "    3 |\n"
+         "      | ^\n"
+         "      | }\n"},
         {"\"Sphere\" 1 5" + padding + "\"Cube\" 1 5" + padding, "second-object",
          "    1 | ..." + std::string(60, ' ') + "\"Cube\" 1 5" + std::string(90, ' ') + "...\n"
          "      | " + std::string(63, ' ') + "^~~~~~\n"},

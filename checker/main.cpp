@@ -119,14 +119,15 @@ FileReport check_file(const Options& options, const char* name) {
     int error = load_input(in, file);
     std::fclose(file);
     if (error != 0) return unreadable(options, name, reason(error));
-    if (options.fix && !regular) return unreadable(options, name, "--fix writes back regular files only");
+    // A pipe or a device is checked, but there is nothing to write back to.
+    bool fix = options.fix && regular;
 
     std::string text(in.bytes.begin(), in.bytes.end());
     in.bytes = {};
     size_t limit = options.max_findings == 0 ? ALL_FINDINGS : options.max_findings;
     FixedScene result{};
     auto check = [&] {
-        if (options.fix) result = fix_scene(text, limit);
+        if (fix) result = fix_scene(text, limit);
         else result.check = check_scene(text.data(), text.size(), limit);
     };
     if (int shortage = run_on_compile_stack(check); shortage != 0) return unreadable(options, name, reason(shortage));
@@ -142,7 +143,12 @@ FileReport check_file(const Options& options, const char* name) {
             return unreadable(options, name, "not written back: " + failure.reason);
         text = std::move(result.text);
     }
-    return tell(options, name, text, result.check);
+    FileReport report = tell(options, name, text, result.check);
+    if (options.fix && !regular) {
+        std::fprintf(stderr, "moscheck: %s: --fix writes back regular files only\n", escaped_text(name).c_str());
+        report.status = MOSCHECK_STATUS_UNREADABLE;
+    }
+    return report;
 }
 
 // The server answers on standard output until its client says exit.

@@ -276,4 +276,5 @@ TEST_F(Moscheck, FixWritesBackRegularFilesOnly) {
     waitpid(writer, nullptr, 0);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "moscheck: " + fifo + ": --fix writes back regular files only\n");
+    EXPECT_EQ(run.out.rfind(fifo + ":1:1: warning: unknown key \"Sphear\"", 0), 0u) << run.out;
 }

@@ -383,11 +383,39 @@ std::vector<json> on_notification(LspServer* s, const std::string& method, const
     return {};  // initialized, $/cancelRequest (every answer is given at once), and what else is told
 }
 
+// Whether a JSON text nests and holds no more than a message may, counted
+// outside its strings: parsed, every value costs tens of bytes, so that a
+// frame of '[' would take forty times its size.
+bool within_message_bounds(const std::string& text) {
+    size_t depth = 0, values = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (in_string) {
+            if (c == '\\') ++i;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MAX_MESSAGE_DEPTH || ++values > MAX_MESSAGE_VALUES) return false;
+        } else if (c == ']' || c == '}') {
+            depth -= depth > 0;
+        } else if (c == ',' && ++values > MAX_MESSAGE_VALUES) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string lsp_error(int code, const std::string& message) { return dump(error_response(nullptr, code, message)); }
 
 std::vector<std::string> lsp_handle(LspServer* s, const std::string& body) {
+    if (!within_message_bounds(body))
+        return {lsp_error(LSP_INVALID_REQUEST, "a message nested deeper than " + std::to_string(MAX_MESSAGE_DEPTH) +
+                                                   " levels, or of more than " + std::to_string(MAX_MESSAGE_VALUES) +
+                                                   " values, is more than the server takes")};
     json message = json::parse(well_formed_utf8(body), nullptr, false);
     if (message.is_discarded()) return {lsp_error(LSP_PARSE_ERROR, "the frame is not JSON")};
     if (!message.is_object()) return {lsp_error(LSP_INVALID_REQUEST, "a message is a JSON object")};

@@ -24,6 +24,13 @@ inline constexpr int LSP_SERVER_NOT_INITIALIZED = -32002;
 // The findings published for one document, at most.
 inline constexpr size_t LSP_MAX_FINDINGS = 500;
 
+// The most a message may nest and the most values it may hold (a document's
+// text is one value): the messages of the protocol nest a few levels and
+// hold a few dozen values, and what is parsed stays within a few times the
+// frame's size.
+inline constexpr size_t MAX_MESSAGE_DEPTH = 256;
+inline constexpr size_t MAX_MESSAGE_VALUES = 1 << 20;
+
 struct LspDocument {
     std::string text;  // well-formed UTF-8, as the editor holds it
     long long version = 0;

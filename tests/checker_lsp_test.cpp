@@ -156,21 +156,31 @@ TEST(LanguageServer, BadInputGetsTheProtocolsWords) {
     EXPECT_EQ(s.answer(request(9, "shutdown"))["result"], nullptr);
 }
 
-TEST(LanguageServer, ValuesNestedMillionsDeep) {
-    // The reader takes any depth; nothing of a message may recurse through
-    // it (a copy does), or the server's stack ends it.
+TEST(LanguageServer, MessagesNestedDeepOrOfMillionsOfValues) {
+    // What is parsed costs tens of bytes a value: a message that nests or
+    // holds more than any of the protocol's is refused unparsed. Within
+    // that, nothing of a message may recurse through what it holds (a copy
+    // does), or the server's stack ends it.
     Session s;
-    const size_t depth = 1000000;
-    const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+    const auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    std::string flat = "[0";
+    for (size_t i = 0; i < MAX_MESSAGE_VALUES; ++i) flat += ",0";
+    flat += "]";
     struct Deep {
         std::string body;
         int code;
     };
     const std::vector<Deep> cases = {
-        {R"({"jsonrpc": "2.0", "method": "x", "id": )" + deep + "}", LSP_INVALID_REQUEST},
-        {R"({"jsonrpc": )" + deep + R"(, "id": 7, "method": "shutdown"})", LSP_INVALID_REQUEST},
-        {R"({"jsonrpc": "2.0", "id": 7, "method": "textDocument/hover", "params": )" + deep + "}", LSP_INVALID_PARAMS},
-        {R"({"jsonrpc": "2.0", "id": 7, "method": "textDocument/hover", "params": {"textDocument": )" + deep + "}}",
+        {R"({"jsonrpc": "2.0", "method": "x", "id": )" + nested(1000000) + "}", LSP_INVALID_REQUEST},
+        {R"({"jsonrpc": "2.0", "id": 7, "method": "textDocument/hover", "params": )" + nested(MAX_MESSAGE_DEPTH) + "}",
+         LSP_INVALID_REQUEST},
+        {R"({"jsonrpc": "2.0", "id": 7, "method": "x", "params": )" + flat + "}", LSP_INVALID_REQUEST},
+        // Brackets inside a text are no nesting.
+        {R"({"jsonrpc": "2.0", "id": 7, "method": "x", "params": [")" + nested(1000000) + R"("]})", LSP_METHOD_NOT_FOUND},
+        {R"({"jsonrpc": "2.0", "method": "x", "id": )" + nested(MAX_MESSAGE_DEPTH - 1) + "}", LSP_INVALID_REQUEST},
+        {R"({"jsonrpc": )" + nested(MAX_MESSAGE_DEPTH - 1) + R"(, "id": 7, "method": "shutdown"})", LSP_INVALID_REQUEST},
+        {R"({"jsonrpc": "2.0", "id": 7, "method": "textDocument/hover", "params": {"textDocument": )" +
+             nested(MAX_MESSAGE_DEPTH - 2) + "}}",
          LSP_INVALID_PARAMS},
     };
     for (const Deep& d : cases) {

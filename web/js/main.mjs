@@ -392,11 +392,13 @@ async function openFile(file) {
 const brokenLink = (scene) => `This link is broken: ${scene.error}.`;
 
 // Opens the scene of a link the address is given; one that cannot be
-// decoded is said to be broken, and the editor keeps its text.
+// decoded is said to be broken, and the editor keeps its text. An address
+// with no scene takes back what was said of a broken one.
 function openFragment() {
   const scene = sceneFromFragment(location.hash);
   if (scene?.error) setNotice(brokenLink(scene), 'link');
   else if (scene) openSource(scene.bytes, 'scene');
+  else clearNotice('link');
 }
 
 // ---- menus and buttons ----

@@ -415,6 +415,10 @@ test('a link that cannot be decoded says what is wrong with it: at the start the
     assert.equal(await text(page, 'notice-words'), `This link is broken: ${words}.`);
     assert.equal(await editorText(page), first, hash);
   }
+  // Once the address holds no scene, the link's notice is gone.
+  await page.evaluate(() => { location.hash = '#'; });
+  await page.waitForFunction(() => document.getElementById('notice').hidden);
+  assert.equal(await editorText(page), first);
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -408,15 +408,11 @@ async function openExample(name) {
   await openSource(new Uint8Array(await scene.arrayBuffer()), name, name);
 }
 
+// The examples' names, put in the menu.
 async function listExamples() {
   const response = await fetch('examples/index.json');
   const names = response.ok ? await response.json() : [];
-  const menu = $('examples');
-  for (const name of names) menu.add(new Option(name, name));
-  menu.addEventListener('change', () => {
-    if (menu.value) openExample(menu.value);
-    else menu.value = page.example;  // the user's own text is kept, not chosen
-  });
+  for (const name of names) $('examples').add(new Option(name, name));
   return names;
 }
 
@@ -425,6 +421,11 @@ function downloadSource() {
 }
 
 function wireButtons() {
+  const menu = $('examples');
+  menu.addEventListener('change', () => {
+    if (menu.value) openExample(menu.value);
+    else menu.value = page.example;  // the user's own text is kept, not chosen
+  });
   $('open').addEventListener('click', () => $('file').click());
   $('file').addEventListener('change', async () => {
     const file = $('file').files[0];

@@ -5,13 +5,13 @@
 import {
   HighlightStyle, StreamLanguage, autocompletion, hoverTooltip, syntaxHighlighting, tags,
 } from './codemirror.mjs';
-import { compileGrammar, tokenizeLine, INITIAL } from './textmate.mjs';
+import { compileGrammar, tokenizeLine, tellingScope, INITIAL } from './textmate.mjs';
 
 // The highlighting tag of a token, by its innermost scope that tells: the
 // quotes of a key colour with it, and lists and blocks between their
 // signs are plain.
 function tagOf(scopes) {
-  const scope = scopes.filter((s) => !s.startsWith('meta.') && !s.startsWith('punctuation.definition.key')).at(-1);
+  const scope = tellingScope(scopes);
   if (!scope) return null;
   if (scope.includes('.setting.')) return 'propertyName';
   if (scope.includes('.object.')) return 'typeName';

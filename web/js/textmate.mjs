@@ -36,23 +36,55 @@ export function compileGrammar(raw) {
 // Where tokenising starts: outside every `begin`/`end` rule.
 export const INITIAL = [];
 
-// The earliest match from `at` of the expressions in `tries` ([rule, expression]).
-function firstMatch(line, at, tries) {
+// A token's scopes are a chain from the innermost out, { name, outer },
+// that the tokens of one block share, so that a token costs the same at
+// any depth of nesting (null: no scope at all).
+const within = (outer, name) => (name ? { name, outer } : outer);
+
+// The names of a chain of scopes, from the outermost in.
+export function scopeNames(scopes) {
+  const names = [];
+  for (let s = scopes; s; s = s.outer) names.push(s.name);
+  return names.reverse();
+}
+
+// The innermost scope of a chain that says what its token is, or null:
+// not a meta scope, which only spans a list or a block, nor the quotes of a
+// key, which are of the key.
+export function tellingScope(scopes) {
+  let s = scopes;
+  while (s && (s.name.startsWith('meta.') || s.name.startsWith('punctuation.definition.key'))) s = s.outer;
+  return s ? s.name : null;
+}
+
+// The earliest match from `at` of the expressions in `tries` ([rule,
+// expression]). `searched` keeps, for each expression, where it was last
+// searched from and what it found: the earliest match from a later place
+// up to that match is the same one (and none after finding none), so that
+// a long line is not searched to its end again at every token.
+function firstMatch(line, at, tries, searched) {
   let best = null;
   for (const [rule, expression] of tries) {
-    expression.lastIndex = at;
-    const found = expression.exec(line);
+    let last = searched.get(expression);
+    if (!last || last.from > at || (last.found && last.found.index < at)) {
+      expression.lastIndex = at;
+      last = { from: at, found: expression.exec(line) };
+      searched.set(expression, last);
+    }
+    const { found } = last;
     if (found && (!best || found.index < best.found.index)) best = { rule, expression, found };
   }
   return best;
 }
 
 // The tokens of one line (without its line end), each { start, end,
-// scopes } from the outermost scope in, and the rules open at its end.
+// scopes } (a chain, as scopeNames reads it), and the rules open at its
+// end (each with the scopes open inside it).
 export function tokenizeLine(grammar, line, stack) {
   const tokens = [];
+  const searched = new Map();
   const open = [...stack];
-  const scopesOpen = () => open.map((rule) => rule.name).filter(Boolean);
+  const scopesOpen = () => open.at(-1)?.scopes ?? null;
   const emit = (start, end, scopes) => { if (end > start) tokens.push({ start, end, scopes }); };
   // A match's token, and those of its captured groups within it.
   const emitMatch = (found, scopes, captures) => {
@@ -60,7 +92,7 @@ export function tokenizeLine(grammar, line, stack) {
     const pieces = [];
     for (const [group, capture] of Object.entries(captures ?? {})) {
       const span = found.indices[Number(group)];
-      if (span && capture.name) pieces.push({ start: span[0], end: span[1], scopes: [...scopes, capture.name] });
+      if (span && capture.name) pieces.push({ start: span[0], end: span[1], scopes: within(scopes, capture.name) });
     }
     pieces.sort((a, b) => a.start - b.start);
     let at = start;
@@ -74,11 +106,11 @@ export function tokenizeLine(grammar, line, stack) {
   };
   let at = 0;
   while (at < line.length) {
-    const inside = open[open.length - 1];
+    const inside = open.at(-1)?.rule;
     const tries = [];
     if (inside) tries.push([null, inside.end]);
     for (const rule of inside ? inside.patterns : grammar.patterns) tries.push([rule, rule.match ?? rule.begin]);
-    const best = firstMatch(line, at, tries);
+    const best = firstMatch(line, at, tries, searched);
     if (!best) break;
     const { rule, found } = best;
     emit(at, found.index, scopesOpen());
@@ -86,9 +118,9 @@ export function tokenizeLine(grammar, line, stack) {
       emitMatch(found, scopesOpen(), inside.endCaptures);
       open.pop();
     } else if (rule.match) {
-      emitMatch(found, [...scopesOpen(), ...(rule.name ? [rule.name] : [])], rule.captures);
+      emitMatch(found, within(scopesOpen(), rule.name), rule.captures);
     } else {
-      open.push(rule);
+      open.push({ rule, scopes: within(scopesOpen(), rule.name) });
       emitMatch(found, scopesOpen(), rule.beginCaptures);
     }
     // A match of nothing moves on by a character, so that the line ends.

@@ -12,7 +12,7 @@ import { fileURLToPath } from 'node:url';
 
 import { toBase64url, fromBase64url, sceneFromFragment, fragmentForScene } from '../js/share.mjs';
 import { positionAt, editorPositions } from '../js/position.mjs';
-import { compileGrammar, tokenizeLine, INITIAL } from '../js/textmate.mjs';
+import { compileGrammar, tokenizeLine, tellingScope, scopeNames, INITIAL } from '../js/textmate.mjs';
 import { lines_of, pictures_to_check, read_picture, trim_picture } from '../../editors/tests/pictures.mjs';
 
 const SOURCE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -126,7 +126,7 @@ test('the page tokenises every example and case as the pictures of their tokens 
     'list': 'L', 'block': 'B', 'stray': 'X', 'comment-like': 'C', 'in-list': 'E',
   };
   const letterOf = (scopes) => {
-    const inner = scopes.filter((s) => !s.startsWith('meta.') && !s.startsWith('punctuation.definition.key')).at(-1);
+    const inner = tellingScope(scopes);
     return inner ? letters[inner.split('.').find((word) => letters[word])] ?? `?${inner}` : ' ';
   };
   for (const { scene, picture } of pictures_to_check(SOURCE)) {
@@ -143,4 +143,18 @@ test('the page tokenises every example and case as the pictures of their tokens 
     });
     assert.deepEqual(pictures, read_picture(picture).map((pair) => pair.picture), path.relative(SOURCE, scene));
   }
+});
+
+test('a token costs the same at any depth: blocks nested 10,000 deep on one line share their scopes', () => {
+  const grammar = compileGrammar(JSON.parse(readFileSync(GRAMMAR, 'utf8')));
+  const depth = 10000;
+  const { tokens, stack } = tokenizeLine(grammar, '"Material" 1 {'.repeat(depth), INITIAL);
+  assert.equal(stack.length, depth);
+  const last = tokens.at(-1);
+  assert.equal(tellingScope(last.scopes), 'punctuation.section.block.begin.mossel');
+  assert.equal(scopeNames(last.scopes).length, depth + 1);
+  // The next line goes on inside them all.
+  const next = tokenizeLine(grammar, '}', stack);
+  assert.equal(next.stack.length, depth - 1);
+  assert.equal(scopeNames(next.tokens[0].scopes).filter((s) => s === 'meta.block.mossel').length, depth);
 });

@@ -35,9 +35,8 @@ if(EXISTS /usr/share/nodejs/acorn)
 endif()
 
 # The compiler's fatal ends unwind as C++ exceptions, which emscripten
-# leaves out unless asked. wasm_compat.h fills what its standard library
-# lacks. What only the programs run under node link with, they take on
-# their own targets (mos_node_program in CMakeLists.txt).
+# leaves out unless asked. What only the programs run under node link with,
+# they take on their own targets (mos_node_program in CMakeLists.txt).
 set(CMAKE_C_FLAGS_INIT "-fexceptions")
-set(CMAKE_CXX_FLAGS_INIT "-fexceptions -include ${CMAKE_CURRENT_LIST_DIR}/wasm_compat.h")
+set(CMAKE_CXX_FLAGS_INIT "-fexceptions")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions")

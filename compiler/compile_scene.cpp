@@ -1,6 +1,5 @@
 #include "compiler/compile_scene.h"
 
-#include <bit>
 #include <cmath>
 
 #include "compiler/keys.h"
@@ -8,6 +7,7 @@
 #include "compiler/objects.h"
 #include "compiler/reader.h"
 #include "compiler/trace.h"
+#include "platform/bits_as.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ uint16_t background_bits(float value) {
 }
 
 // Zero and minus zero count as zero; every other value (a NaN too) is set.
-static bool is_nonzero(float value) { return (std::bit_cast<uint32_t>(value) & 0x7FFFFFFFu) != 0; }
+static bool is_nonzero(float value) { return (bits_as<uint32_t>(value) & 0x7FFFFFFFu) != 0; }
 
 static void apply_setting(InputStream& in, Settings& s, const char* key) {
     Vec3 value;

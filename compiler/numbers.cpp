@@ -1,9 +1,10 @@
 #include "compiler/numbers.h"
 
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+
+#include "platform/bits_as.h"
 
 float nearest_float(double d) {
     // Halfway between FLT_MAX and 2^128: the tie goes to the even side, 2^128,
@@ -18,7 +19,7 @@ float nearest_float(double d) {
 }
 
 float stored_float(double d) {
-    if (std::isnan(d)) return std::bit_cast<float>(DEFAULT_NAN_BITS);
+    if (std::isnan(d)) return bits_as<float>(DEFAULT_NAN_BITS);
     return nearest_float(d);
 }
 

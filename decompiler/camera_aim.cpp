@@ -1,17 +1,17 @@
 #include "decompiler/camera_aim.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
 #include "compiler/compile_scene.h"
 #include "compiler/numbers.h"
 #include "decompiler/number_text.h"
+#include "platform/bits_as.h"
 
 namespace {
 
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+uint32_t bits(float f) { return bits_as<uint32_t>(f); }
 
 bool same_bits(Vec3 a, Vec3 b) {
     return bits(a.x) == bits(b.x) && bits(a.y) == bits(b.y) && bits(a.z) == bits(b.z);
@@ -233,8 +233,8 @@ bool search_every_length(const Goal& goal, Vec3* out) {
     // range: most directions that have one find it within the first few.
     for (uint32_t i = 0; i < std::max(normal, subnormal); ++i) {
         const uint32_t mantissa = (i * 0x2F1B5Du) & (MANTISSAS - 1);
-        if (i < normal && vector_of_length(goal, q, std::bit_cast<float>(0x3F800000u | mantissa), out)) return true;
-        if (i < subnormal && vector_of_length(goal, q, std::bit_cast<float>(i + 1), out)) return true;
+        if (i < normal && vector_of_length(goal, q, bits_as<float>(0x3F800000u | mantissa), out)) return true;
+        if (i < subnormal && vector_of_length(goal, q, bits_as<float>(i + 1), out)) return true;
     }
     return false;
 }

@@ -1,7 +1,6 @@
 #include "decompiler/decompile.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <new>
@@ -15,6 +14,7 @@
 #include "decompiler/program_tree.h"
 #include "decompiler/scene_text.h"
 #include "format/disassemble.h"
+#include "platform/bits_as.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ SceneSettings settings_of(const uint8_t* file, size_t size, DecompileNotes* note
         if (!std::isnan(*position[i])) continue;
         notes->push_back({2 + 4 * size_t(i), printed("the camera position's %c is a NaN (0x%08X), which no number "
                                                      "reads as; the description gives 0",
-                                                     "xyz"[i], unsigned(std::bit_cast<uint32_t>(*position[i])))});
+                                                     "xyz"[i], unsigned(bits_as<uint32_t>(*position[i])))});
         *position[i] = 0;
     }
     s.aim = find_camera_aim(s.position, header.camera_direction);

@@ -1,12 +1,12 @@
 #include "decompiler/number_text.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "compiler/numbers.h"
+#include "platform/bits_as.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ Decimal nearest_decimal(double value, int precision) {
     return d;
 }
 
-bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool same_bits(float a, float b) { return bits_as<uint32_t>(a) == bits_as<uint32_t>(b); }
 
 // The shortest text for a positive value or +infinity. The texts that read
 // as one float form an interval around it, so at each precision the

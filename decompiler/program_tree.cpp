@@ -1,11 +1,11 @@
 #include "decompiler/program_tree.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <string>
 
 #include "format/instruction.h"
+#include "platform/bits_as.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ struct Reader {
         if (!std::isnan(value)) return value;
         note(at, printed("%s of %s at %zu is a NaN (0x%08X), which no number reads as; the description gives 0",
                          what, opcode_name(read_u16(bytes + opcode_at)), opcode_at,
-                         static_cast<unsigned>(std::bit_cast<uint32_t>(value))));
+                         static_cast<unsigned>(bits_as<uint32_t>(value))));
         return 0;
     }
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/bits_as.h"
+
 namespace {
 
 std::string format_vec3(Vec3 v) {
@@ -80,7 +82,7 @@ std::string shortest_text(float value) {
 std::string format_float(float value) {
     if (std::isnan(value)) {
         char text[24];
-        std::snprintf(text, sizeof text, "nan(0x%08X)", static_cast<unsigned>(std::bit_cast<uint32_t>(value)));
+        std::snprintf(text, sizeof text, "nan(0x%08X)", static_cast<unsigned>(bits_as<uint32_t>(value)));
         return text;
     }
     return shortest_text(value);

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/bits_as.h"
+
 struct Vec3 {
     float x, y, z;
 };
@@ -159,7 +161,7 @@ inline uint32_t read_u32(const uint8_t* p) {
     std::memcpy(&v, p, 4);
     return little_endian(v);
 }
-inline float read_f32(const uint8_t* p) { return std::bit_cast<float>(read_u32(p)); }
+inline float read_f32(const uint8_t* p) { return bits_as<float>(read_u32(p)); }
 inline Vec3 read_vec3(const uint8_t* p) {
     return Vec3{read_f32(p), read_f32(p + 4), read_f32(p + 8)};
 }
@@ -171,7 +173,7 @@ inline void write_u32(uint8_t* p, uint32_t v) {
     v = little_endian(v);
     std::memcpy(p, &v, 4);
 }
-inline void write_f32(uint8_t* p, float f) { write_u32(p, std::bit_cast<uint32_t>(f)); }
+inline void write_f32(uint8_t* p, float f) { write_u32(p, bits_as<uint32_t>(f)); }
 inline void write_vec3(uint8_t* p, Vec3 v) {
     write_f32(p, v.x);
     write_f32(p + 4, v.y);

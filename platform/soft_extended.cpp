@@ -201,7 +201,7 @@ float to_float_special(SoftExtended x) {
     } else if (!is_zero(x)) {
         bits = static_cast<uint32_t>(narrow_finite(unpack(x), 23, -126, 127));
     }
-    return std::bit_cast<float>(sign | bits);
+    return bits_as<float>(sign | bits);
 }
 
 double to_double(SoftExtended x) {
@@ -214,7 +214,7 @@ double to_double(SoftExtended x) {
     } else if (!is_zero(x)) {
         bits = narrow_finite(unpack(x), 52, -1022, 1023);
     }
-    return std::bit_cast<double>(sign | bits);
+    return bits_as<double>(sign | bits);
 }
 
 }  // namespace soft_extended

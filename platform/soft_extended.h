@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/bits_as.h"
+
 struct SoftExtended {
     uint64_t significand;    // the integer bit is bit 63
     uint16_t sign_exponent;  // bit 15 the sign, bits 0-14 the biased exponent
@@ -316,7 +318,7 @@ MOS_EXT_INLINE float to_float(SoftExtended x) {
     // A float's normal exponents, 2^-126 to 2^127, biased as extended.
     const uint32_t e = exponent_of(x) - (BIAS - 126);
     if (e >= 254) [[unlikely]] {
-        if (is_zero(x)) return std::bit_cast<float>(sign);
+        if (is_zero(x)) return bits_as<float>(sign);
         return to_float_special(x);
     }
     // 24 bits kept, 40 rounded away.
@@ -324,7 +326,7 @@ MOS_EXT_INLINE float to_float(SoftExtended x) {
     kept += rounds_up(x.significand << 24, kept);
     // kept is now 2^23 to 2^24; at 2^24 the carry lands in the exponent,
     // which the sum below makes of it (the infinity past the top).
-    return std::bit_cast<float>(sign + ((e + 1) << 23) + static_cast<uint32_t>(kept) - 0x800000u);
+    return bits_as<float>(sign + ((e + 1) << 23) + static_cast<uint32_t>(kept) - 0x800000u);
 }
 
 // An IEEE binary value (sign, biased exponent, fraction of fraction_bits)
@@ -353,7 +355,7 @@ constexpr SoftExtended widen_binary(uint16_t sign, uint32_t exponent, uint64_t f
 // the commonest operation of all: a normal float's fraction moves up under
 // the integer bit, its exponent is rebiased.
 constexpr SoftExtended::SoftExtended(float f) {
-    const uint32_t bits = std::bit_cast<uint32_t>(f);
+    const uint32_t bits = bits_as<uint32_t>(f);
     const uint32_t exponent = (bits >> 23) & 0xFF;
     if (exponent - 1 < 0xFE) [[likely]] {
         significand = (static_cast<uint64_t>(bits) << 40) | soft_extended::INTEGER_BIT;
@@ -365,7 +367,7 @@ constexpr SoftExtended::SoftExtended(float f) {
 }
 
 constexpr SoftExtended::SoftExtended(double d) {
-    const uint64_t bits = std::bit_cast<uint64_t>(d);
+    const uint64_t bits = bits_as<uint64_t>(d);
     *this = soft_extended::widen_binary(static_cast<uint16_t>((bits >> 48) & 0x8000),
                                         static_cast<uint32_t>((bits >> 52) & 0x7FF), bits & 0xFFFFFFFFFFFFFull, 52,
                                         1023, 0x7FF);

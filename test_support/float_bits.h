@@ -2,9 +2,10 @@
 // patterns.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
-inline uint32_t bits_of(float f) { return std::bit_cast<uint32_t>(f); }
+#include "platform/bits_as.h"
 
-inline float from_bits(uint32_t u) { return std::bit_cast<float>(u); }
+inline uint32_t bits_of(float f) { return bits_as<uint32_t>(f); }
+
+inline float from_bits(uint32_t u) { return bits_as<float>(u); }

@@ -8,6 +8,7 @@
 
 #include "extended_cases.h"
 #include "extended_digests.h"
+#include "platform/bits_as.h"
 #include "platform/extended.h"
 #include "platform/fpu.h"
 
@@ -44,7 +45,7 @@ TEST(SoftExtended, KnownResults) {
          make80(0, 0x4000000000000000ull)},
         {"2^16383 * 2 overflows", soft_extended::make(0x7FFE, soft_extended::INTEGER_BIT) * two,
          make80(0x7FFF, 0x8000000000000000ull)},
-        {"a float signalling NaN loads quiet", SoftExtended(std::bit_cast<float>(0x7F800001u)),
+        {"a float signalling NaN loads quiet", SoftExtended(bits_as<float>(0x7F800001u)),
          make80(0x7FFF, 0xC000010000000000ull)},
         {"remainder of -2.5 by 1", ext_remainder_one(SoftExtended(-2.5)), make80(0xBFFE, 0x8000000000000000ull)},
         {"remainder of -3 by 1 is -0", ext_remainder_one(SoftExtended(-3.0)), make80(0x8000, 0)},
@@ -53,11 +54,11 @@ TEST(SoftExtended, KnownResults) {
     for (const Case& c : cases) EXPECT_EQ(hex(bits80(c.got)), hex(c.want)) << c.what;
 
     // To float: once, to nearest even, with float subnormals.
-    EXPECT_EQ(std::bit_cast<uint32_t>(static_cast<float>(one + soft_extended::make(16383 - 24, soft_extended::INTEGER_BIT))),
+    EXPECT_EQ(bits_as<uint32_t>(static_cast<float>(one + soft_extended::make(16383 - 24, soft_extended::INTEGER_BIT))),
               0x3F800000u);  // 1 + 2^-24: a tie, to even
-    EXPECT_EQ(std::bit_cast<uint32_t>(static_cast<float>(SoftExtended(0x1p-149) * SoftExtended(0.75))), 0x00000001u);
-    EXPECT_EQ(std::bit_cast<uint32_t>(static_cast<float>(SoftExtended(0x1p-149) * SoftExtended(0.5))), 0x00000000u);
-    EXPECT_EQ(std::bit_cast<uint32_t>(static_cast<float>(SoftExtended(0x1p200))), 0x7F800000u);
+    EXPECT_EQ(bits_as<uint32_t>(static_cast<float>(SoftExtended(0x1p-149) * SoftExtended(0.75))), 0x00000001u);
+    EXPECT_EQ(bits_as<uint32_t>(static_cast<float>(SoftExtended(0x1p-149) * SoftExtended(0.5))), 0x00000000u);
+    EXPECT_EQ(bits_as<uint32_t>(static_cast<float>(SoftExtended(0x1p200))), 0x7F800000u);
 
     // Unordered comparisons are false, but for !=; signed zeros are equal.
     const SoftExtended nan = infinity - infinity;
@@ -98,14 +99,14 @@ Bits80 hardware_result(ExtendedOp op, const ExtendedCase& c) {
     case ExtendedOp::DIVIDE: return x87_bits(a / b);
     case ExtendedOp::SQUARE_ROOT: return x87_bits(__builtin_sqrtl(a));
     case ExtendedOp::REMAINDER_ONE: return x87_bits(__builtin_fmodl(a, 1.0L));
-    case ExtendedOp::TO_FLOAT: return Bits80{std::bit_cast<uint32_t>(static_cast<float>(a)), 0};
-    case ExtendedOp::TO_DOUBLE: return Bits80{std::bit_cast<uint64_t>(static_cast<double>(a)), 0};
+    case ExtendedOp::TO_FLOAT: return Bits80{bits_as<uint32_t>(static_cast<float>(a)), 0};
+    case ExtendedOp::TO_DOUBLE: return Bits80{bits_as<uint64_t>(static_cast<double>(a)), 0};
     case ExtendedOp::FROM_FLOAT: {
-        volatile float f = std::bit_cast<float>(static_cast<uint32_t>(c.raw));
+        volatile float f = bits_as<float>(static_cast<uint32_t>(c.raw));
         return x87_bits(static_cast<long double>(f));
     }
     case ExtendedOp::FROM_DOUBLE: {
-        volatile double d = std::bit_cast<double>(c.raw);
+        volatile double d = bits_as<double>(c.raw);
         return x87_bits(static_cast<long double>(d));
     }
     case ExtendedOp::FROM_INT: {

@@ -9,13 +9,13 @@
 // pay nothing.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstring>
 #include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/bits_as.h"
 #include "platform/fpu.h"
 #include "test_support/scene_bytes.h"
 #include "viewer/loaded_scene.h"
@@ -44,7 +44,7 @@ DistanceEntry field_evaluate(SideBySide* f) {
     ray_point(f->plain) = ray_point(f->pruned);
     const DistanceEntry got = evaluate_scene(f->pruned), want = evaluate_scene(f->plain);
     ++f->evaluations;
-    if (std::bit_cast<uint32_t>(got.distance) != std::bit_cast<uint32_t>(want.distance) ||
+    if (bits_as<uint32_t>(got.distance) != bits_as<uint32_t>(want.distance) ||
         got.material != want.material || std::memcmp(f->pruned->material, f->plain->material, MATERIAL_SLOTS) != 0) {
         if (f->mismatches++ == 0) {
             const Vec3 p = ray_point(f->pruned);

@@ -27,10 +27,10 @@
 // when they are not 0, so the relative bounds hold with no absolute term.
 #pragma once
 
-#include <bit>
 #include <cfloat>
 #include <cstdint>
 
+#include "platform/bits_as.h"
 #include "viewer/camera.h"
 #include "viewer/vector_math.h"
 
@@ -79,7 +79,7 @@ inline constexpr double BOTH_UNITS = (0x1p-53 + 0x1p-64) * (1.0 + 0x1p-40);
 // the extended result both lie within half a unit of it.
 template <FilterStrength S>
 MOS_EXT_INLINE bool settle(double value, double error, float* out) {
-    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    const uint64_t bits = bits_as<uint64_t>(value);
     const uint64_t exponent = (bits >> 52) & 0x7FF;
     if constexpr (!S.nan_refused) {
         if (value != value) {
@@ -95,7 +95,7 @@ MOS_EXT_INLINE bool settle(double value, double error, float* out) {
         } else {
             const double place = static_cast<double>(static_cast<int64_t>(bits & 0x1FFFFFFF) - 0x10000000);
             const double distance = __builtin_fabs(place), room = distance < 0x1p27 ? distance : 0x1p27;
-            const double per_unit = std::bit_cast<double>((2 * 1023 + 52 - exponent) << 52);  // 2^(52 - e)
+            const double per_unit = bits_as<double>((2 * 1023 + 52 - exponent) << 52);  // 2^(52 - e)
             if (!(room > error * S.bound * per_unit)) return false;
         }
     }
@@ -279,7 +279,7 @@ namespace filtered {
 // on each side).
 template <FilterStrength S = FULL_STRENGTH>
 MOS_EXT_INLINE bool in_repeat_window(float c) {
-    const uint32_t bits = std::bit_cast<uint32_t>(c);
+    const uint32_t bits = bits_as<uint32_t>(c);
     const uint32_t binade = ((bits >> 23) & 0xFF) - (127 - 30 - S.repeat_window);  // 0 for |c| in [2^-30, 2^-29)
     return binade < static_cast<uint32_t>(82 + 2 * S.repeat_window) || (bits << 1) == 0;
 }

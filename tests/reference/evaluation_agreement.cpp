@@ -1,8 +1,9 @@
 #include "tests/reference/evaluation_agreement.h"
 
-#include <bit>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/bits_as.h"
 
 std::string evaluation_mismatch(EvalState* state, mosref::RefViewer* reference, Vec3 point,
                                 DistanceEntry* viewer_result) {
@@ -15,8 +16,8 @@ std::string evaluation_mismatch(EvalState* state, mosref::RefViewer* reference, 
     const DistanceEntry got = evaluate_scene(state);
     if (viewer_result) *viewer_result = got;
 
-    const uint32_t want_bits = std::bit_cast<uint32_t>(want.distance);
-    const uint32_t got_bits = std::bit_cast<uint32_t>(got.distance);
+    const uint32_t want_bits = bits_as<uint32_t>(want.distance);
+    const uint32_t got_bits = bits_as<uint32_t>(got.distance);
     if (want_bits == got_bits && want.material == got.material &&
         std::memcmp(reference->material_stack, state->material, MATERIAL_SLOTS) == 0)
         return "";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "checker/camera_view.h"
 #include "checker/nearest_key.h"
@@ -613,15 +614,17 @@ std::vector<OutlineEntry> outline_of(const Checker& c) {
 
 }  // namespace
 
-SceneCheck check_scene(const void* text, size_t size, size_t limit) {
+SceneCheck check_scene(const void* text, size_t size, size_t limit, std::vector<uint8_t>* compiled_out,
+                       CompileReport* report) {
     Checker c;
     c.text = static_cast<const uint8_t*>(text);
     c.size = size;
     c.lines = index_lines(c.text, size);
     c.limit = limit;
     ReadTrace trace{note, &c};
-    std::vector<uint8_t> compiled;
-    SceneCheck result{compile_in_memory(text, size, &compiled, &trace), {}, 0, {}, {}, {}};
+    std::vector<uint8_t> own;
+    std::vector<uint8_t>& compiled = compiled_out ? *compiled_out : own;
+    SceneCheck result{compile_in_memory(text, size, &compiled, &trace, report), {}, 0, {}, {}, {}};
     if (result.status == MOSSEL_STATUS_OUT_OF_MEMORY) return result;
     tell_repeated_settings(c, compiled);
     if (result.status == MOSSEL_STATUS_COMPILED) tell_compiled(c, compiled);
@@ -632,6 +635,19 @@ SceneCheck check_scene(const void* text, size_t size, size_t limit) {
     result.outline = outline_of(c);
     result.lines = std::move(c.lines);
     return result;
+}
+
+int check_and_compile(const void* text, size_t size, size_t limit, SceneCheck* check, std::vector<uint8_t>* compiled,
+                      CompileReport* report) {
+    try {
+        *check = check_scene(text, size, limit, compiled, report);
+        if (check->status != MOSSEL_STATUS_OUT_OF_MEMORY) return check->status;
+    } catch (const std::bad_alloc&) {
+    }
+    *check = SceneCheck{};
+    check->status = MOSSEL_STATUS_OUT_OF_MEMORY;
+    *report = CompileReport{};
+    return compile_in_memory(text, size, compiled, nullptr, report);
 }
 
 std::string diagnostic_line(const std::string& file, const LineIndex& lines, const Diagnostic& d) {

@@ -12,6 +12,7 @@
 
 #include "checker/finding_kinds.h"
 #include "checker/text_position.h"
+#include "compiler/compile_memory.h"
 #include "compiler/keys.h"
 
 // A repair: the bytes [at, end) of the description replaced by `replacement`.
@@ -65,7 +66,22 @@ struct SceneCheck {
 // as deep as the compiler does: call it on the compiler's stack
 // (compile_stack.h) when the description may nest deeper than a few
 // thousand levels.
-SceneCheck check_scene(const void* text, size_t size, size_t limit = ALL_FINDINGS);
+//
+// With `compiled` and `report`, it hands back what its compile made, as
+// compile_in_memory gives them (mossel's very bytes, and how the compile
+// ended), so that a caller that draws or writes the scene as well compiles
+// it once.
+SceneCheck check_scene(const void* text, size_t size, size_t limit = ALL_FINDINGS,
+                       std::vector<uint8_t>* compiled = nullptr, CompileReport* report = nullptr);
+
+// For a caller that draws the scene as well as telling its findings (the
+// watch, the playground): check_scene with its compile's bytes and report.
+// When memory runs out in the check, the compile alone may still fit: it is
+// run again without the check, so that what mossel compiles is drawn all the
+// same, and *check is left with MOSSEL_STATUS_OUT_OF_MEMORY and no findings.
+// Gives mossel's status. The stack as for check_scene.
+int check_and_compile(const void* text, size_t size, size_t limit, SceneCheck* check, std::vector<uint8_t>* compiled,
+                      CompileReport* report);
 
 // "FILE:LINE:COLUMN: error: message" (or "warning:"), without a line end.
 std::string diagnostic_line(const std::string& file, const LineIndex& lines, const Diagnostic& d);

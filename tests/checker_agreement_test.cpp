@@ -1,7 +1,8 @@
 // The checker's verdict is mossel's: over every scene description the tests
 // and the fuzzers start from, it gives an error exactly when mossel ends
 // abnormally (status 255) or runs out of nesting (status 1), and that error
-// stands at the character where the compile stopped.
+// stands at the character where the compile stopped; and the compile it
+// hands back is the compile without it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -83,8 +84,16 @@ TEST(CheckerAgreesWithMossel, OnEveryDescriptionOfTheTests) {
         CompileReport report;
         EXPECT_EQ(compile_in_memory(s.text.data(), s.text.size(), &compiled, nullptr, &report), status);
 
-        SceneCheck check = check_scene(s.text.data(), s.text.size());
+        // The check's own compile, handed back for a caller that draws as
+        // well, is the compile: the same bytes, the same words, the same place.
+        std::vector<uint8_t> checked_bytes;
+        CompileReport checked_report;
+        SceneCheck check = check_scene(s.text.data(), s.text.size(), ALL_FINDINGS, &checked_bytes, &checked_report);
         EXPECT_EQ(check.status, status);
+        EXPECT_EQ(checked_bytes, compiled);
+        EXPECT_EQ(checked_report.message, report.message);
+        EXPECT_EQ(checked_report.console_line, report.console_line);
+        EXPECT_EQ(checked_report.stopped_at, report.stopped_at);
         std::vector<size_t> errors;
         for (const Diagnostic& d : check.diagnostics)
             if (severity_of(d) == Severity::error) errors.push_back(d.at);

@@ -75,16 +75,19 @@ SceneSource load_scene_source(const char* path) {
         source.compiled = std::move(bytes);
         return source;
     }
-    // The compile recurses once a nesting level: it runs on a stack as
-    // large as mossel gives it.
+    // The check's compile gives the bytes to draw and the compiler's words.
+    // It recurses once a nesting level: it runs on a stack as large as
+    // mossel gives it.
     CompileReport report;
     int status = MOSSEL_STATUS_OUT_OF_MEMORY;
-    auto compile = [&] { status = compile_in_memory(bytes.data(), bytes.size(), &source.compiled, nullptr, &report); };
-    if (run_on_compile_stack(compile) != 0) status = MOSSEL_STATUS_OUT_OF_MEMORY;
+    auto check = [&] {
+        status = check_and_compile(bytes.data(), bytes.size(), DEFAULT_FINDINGS, &source.check, &source.compiled,
+                                   &report);
+    };
+    if (run_on_compile_stack(check) != 0) status = MOSSEL_STATUS_OUT_OF_MEMORY;
     if (status != MOSSEL_STATUS_COMPILED) {
         source.compiled.clear();
         source.message = std::string(path) + ": " + compile_failure(report);
     }
-    source.description = std::move(bytes);
     return source;
 }

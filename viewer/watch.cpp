@@ -43,7 +43,7 @@ int run_watch(Viewer* viewer, const char* path, int threads, const Display* disp
         std::string message = source.message.empty() ? "" : escaped_text(source.message);
         WatchFindings findings;
         if (source.described) {
-            findings = watch_findings(path, source.description);
+            findings = watch_findings(path, source.check);
             if (findings_to_stderr) std::fputs(findings.all.c_str(), stderr);
             if (findings.error) message = findings.line;  // the place, rather than the compiler's words
         }

@@ -1,15 +1,10 @@
 #include "viewer/watch_findings.h"
 
-#include "checker/check_scene.h"
-#include "compiler/compile_stack.h"
 #include "platform/escaped_text.h"
 
-WatchFindings watch_findings(const char* path, const std::vector<uint8_t>& description) {
+WatchFindings watch_findings(const char* path, const SceneCheck& check) {
     WatchFindings found;
-    SceneCheck check{};
-    // The check recurses as deep as the compile.
-    auto run = [&] { check = check_scene(description.data(), description.size(), DEFAULT_FINDINGS); };
-    if (run_on_compile_stack(run) != 0 || check.diagnostics.empty()) return found;
+    if (check.diagnostics.empty()) return found;
     std::string name = escaped_text(path);
     // The bottom line has room for one: the error, or else the first warning
     // about a piece of the text, before one about the whole description

@@ -4,9 +4,9 @@
 // error when the display is not the terminal.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
+
+#include "checker/check_scene.h"
 
 struct WatchFindings {
     // For the bottom line: "FILE:LINE:COLUMN: error: ...", or the first
@@ -17,4 +17,4 @@ struct WatchFindings {
     std::string all;   // every finding's first line, each with its line end
 };
 
-WatchFindings watch_findings(const char* path, const std::vector<uint8_t>& description);
+WatchFindings watch_findings(const char* path, const SceneCheck& check);

@@ -1,6 +1,6 @@
 // The playground page's way into the compiler, the checker, the decompiler
 // and the viewer: one module, instantiated by the page's compiling worker
-// (compile, check, decompile), by the page itself (load, what the screen
+// (compile and check, decompile), by the page itself (load, what the screen
 // shows) and by each drawing worker (load, draw rows). Every routine here only
 // hands plain bytes across to the same code that mossel and mosview run.
 #include <emscripten/emscripten.h>
@@ -70,29 +70,28 @@ EMSCRIPTEN_KEEPALIVE int pg_starts_as_compiled() {
     return starts_as_compiled_file(pg.input.data(), pg.input.size());
 }
 
-// Compiles the input as mossel would; gives mossel's status.
-EMSCRIPTEN_KEEPALIVE int pg_compile() {
+// Compiles the input as mossel would and checks it as moscheck does, in one
+// compile, keeping as many findings as moscheck tells by default; gives
+// mossel's status. pg_findings then holds the JSON document moscheck
+// --format=json prints for a file named `name`.
+EMSCRIPTEN_KEEPALIVE int pg_compile(const char* name) {
     pg.report = CompileReport{};
-    int status = compile_in_memory(pg.input.data(), pg.input.size(), &pg.compiled, nullptr, &pg.report);
+    SceneCheck check{};
+    int status = check_and_compile(pg.input.data(), pg.input.size(), DEFAULT_FINDINGS, &check, &pg.compiled,
+                                   &pg.report);
     // Running out of memory has no words of the compile's own: mossel's
     // driver gives them.
     if (status == MOSSEL_STATUS_OUT_OF_MEMORY) pg.report.message = std::string("Error: ") + std::strerror(ENOMEM);
-    return status;
-}
-
-// Checks the input as moscheck does, keeping as many findings as it tells
-// by default: the JSON document moscheck --format=json prints for a file
-// named `name`.
-EMSCRIPTEN_KEEPALIVE const char* pg_check(const char* name) {
     try {
-        SceneCheck check = check_scene(pg.input.data(), pg.input.size(), DEFAULT_FINDINGS);
         if (check.status == MOSSEL_STATUS_OUT_OF_MEMORY) throw std::bad_alloc();
         pg.findings = json_document({json_file_findings(name, check)});
     } catch (const std::bad_alloc&) {
         pg.findings = json_document({json_file_error(name, std::strerror(ENOMEM))});
     }
-    return pg.findings.c_str();
+    return status;
 }
+
+EMSCRIPTEN_KEEPALIVE const char* pg_findings() { return pg.findings.c_str(); }
 
 // Decompiles the input as mosdec does: gives 1 when the description
 // compiles to its very bytes, 0 when it is the nearest one, -1 when memory

@@ -2,7 +2,7 @@
 // does and checks it as moscheck does, off the page's own thread, and
 // hands back the compiled file and the findings with their places in the
 // editor's text; and decompiles a compiled file opened as mosdec does.
-import { instantiate, compileScene, checkScene, decompileScene } from './module.mjs';
+import { instantiate, compileScene, decompileScene } from './module.mjs';
 import { editorPositions, positionAt } from './position.mjs';
 
 const utf8 = new TextEncoder();
@@ -42,8 +42,8 @@ function placedFindings(bytes, document) {
 
 async function compile({ job, text, bytes: given, name }) {
   const bytes = given ?? utf8.encode(text);
-  const result = await deepestSafe(() => compileScene(instance, bytes));
-  const checked = result && await deepestSafe(() => placedFindings(bytes, checkScene(instance, bytes, name)));
+  const result = await deepestSafe(() => compileScene(instance, bytes, name));
+  const checked = result && placedFindings(bytes, result.findingsDocument);
   const stop = result && result.status !== 0 ? positionAt(bytes, result.stoppedAt) : null;
   const transfer = [bytes.buffer];
   if (result) transfer.push(result.compiled.buffer);

@@ -61,29 +61,25 @@ export function startsAsCompiled(instance, bytes) {
   return instance._pg_starts_as_compiled() === 1;
 }
 
-// Compiles a scene description as mossel would: its status, the compiled
-// file (as far as it was written), what mossel prints on standard output
-// and straight to the console, and where it stopped when it ended early.
-// A description nested deeper than this browser's stack holds throws a
-// RangeError; the instance must not be used after it.
-export function compileScene(instance, bytes) {
+// Compiles a scene description as mossel would and checks it as moscheck
+// does, in one compile: its status, the compiled file (as far as it was
+// written), what mossel prints on standard output and straight to the
+// console, where it stopped when it ended early, and the findings document:
+// the JSON moscheck --format=json prints for a file named `name`, keeping as
+// many findings as it tells by default. A description nested deeper than
+// this browser's stack holds throws a RangeError; the instance must not be
+// used after it.
+export function compileScene(instance, bytes, name) {
   handOver(instance, bytes);
-  const status = instance._pg_compile();
+  const status = withText(instance, name, (at) => instance._pg_compile(at));
   return {
     status,
     compiled: copyOut(instance, instance._pg_compiled(), instance._pg_compiled_size()),
     stdout: copyOut(instance, instance._pg_message(), instance._pg_message_size()),
     console: instance.UTF8ToString(instance._pg_console_line()),
     stoppedAt: status === 0 ? null : instance._pg_stopped_at(),
+    findingsDocument: instance.UTF8ToString(instance._pg_findings()),
   };
-}
-
-// Checks a scene description as moscheck does, keeping as many findings as
-// it tells by default: the JSON document moscheck --format=json prints for
-// a file named `name`. Deep nesting throws as compileScene does.
-export function checkScene(instance, bytes, name) {
-  handOver(instance, bytes);
-  return withText(instance, name, (at) => instance.UTF8ToString(instance._pg_check(at)));
 }
 
 // Decompiles a compiled scene file as mosdec does: the description's bytes,

@@ -126,6 +126,11 @@ EMSCRIPTEN_KEEPALIVE const char* pg_console_line() { return pg.report.console_li
 EMSCRIPTEN_KEEPALIVE const uint8_t* pg_compiled() { return pg.compiled.data(); }
 EMSCRIPTEN_KEEPALIVE size_t pg_compiled_size() { return pg.compiled.size(); }
 
+// Whether the compile ended early at a character of the input, as mossel's
+// fatal errors and nesting too deep do, each with its console line; one
+// that compiled or ran out of memory stopped at none.
+EMSCRIPTEN_KEEPALIVE int pg_stopped_early() { return !pg.report.console_line.empty(); }
+
 // Where a compile that ended early stopped: the offset of the character it
 // stopped at (the input's size for its end).
 EMSCRIPTEN_KEEPALIVE size_t pg_stopped_at() { return pg.report.stopped_at; }

@@ -44,7 +44,7 @@ async function compile({ job, text, bytes: given, name }) {
   const bytes = given ?? utf8.encode(text);
   const result = await deepestSafe(() => compileScene(instance, bytes, name));
   const checked = result && placedFindings(bytes, result.findingsDocument);
-  const stop = result && result.status !== 0 ? positionAt(bytes, result.stoppedAt) : null;
+  const stop = result && result.stoppedAt !== null ? positionAt(bytes, result.stoppedAt) : null;
   const transfer = [bytes.buffer];
   if (result) transfer.push(result.compiled.buffer);
   postMessage({ type: 'compiled', job, bytes, result, stop, checked }, transfer);

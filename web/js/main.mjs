@@ -12,6 +12,7 @@ import { sceneLanguage } from './scene_language.mjs';
 import { makePicture, paint, paintSoon, pngBlob } from './picture.mjs';
 import { LONGEST_ADDRESS, sceneFromFragment, fragmentForScene } from './share.mjs';
 import { download, readDroppedFile } from './files.mjs';
+import { endedEarlyWords } from './status_words.mjs';
 
 // Typing recompiles at once after a pause, then once more when it stops
 // for this long: a burst of keys costs two compiles and two pictures, not
@@ -156,7 +157,7 @@ function tell({ job, bytes, result, stop, checked, failed }, changes, current) {
   }
   setMessages(decoder.decode(result.stdout) + result.console.replace(/\r\n/g, '\n'));
   if (result.status !== 0) {
-    setStatus(`mossel ended with status ${result.status}; it stopped at line ${stop.line}, column ${stop.column}`, true);
+    setStatus(endedEarlyWords(result.status, stop), true);
     noCompiledFile();
     return;
   }

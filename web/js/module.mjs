@@ -64,7 +64,8 @@ export function startsAsCompiled(instance, bytes) {
 // Compiles a scene description as mossel would and checks it as moscheck
 // does, in one compile: its status, the compiled file (as far as it was
 // written), what mossel prints on standard output and straight to the
-// console, where it stopped when it ended early, and the findings document:
+// console, where it stopped when it ended early at a character (else null:
+// it compiled, or memory ran out), and the findings document:
 // the JSON moscheck --format=json prints for a file named `name`, keeping as
 // many findings as it tells by default. A description nested deeper than
 // this browser's stack holds throws a RangeError; the instance must not be
@@ -77,7 +78,7 @@ export function compileScene(instance, bytes, name) {
     compiled: copyOut(instance, instance._pg_compiled(), instance._pg_compiled_size()),
     stdout: copyOut(instance, instance._pg_message(), instance._pg_message_size()),
     console: instance.UTF8ToString(instance._pg_console_line()),
-    stoppedAt: status === 0 ? null : instance._pg_stopped_at(),
+    stoppedAt: instance._pg_stopped_early() ? instance._pg_stopped_at() : null,
     findingsDocument: instance.UTF8ToString(instance._pg_findings()),
   };
 }

@@ -1,6 +1,7 @@
 // The page's modules that need no browser, in node: the share link's
 // encoding and decoding, the places of byte offsets in the editor's text,
-// and the TextMate grammar's tokens as the page makes them.
+// the status line's words, and the TextMate grammar's tokens as the page
+// makes them.
 //
 //   node --test web/test/modules.test.mjs
 import { test } from 'node:test';
@@ -12,6 +13,7 @@ import { fileURLToPath } from 'node:url';
 
 import { toBase64url, fromBase64url, sceneFromFragment, fragmentForScene } from '../js/share.mjs';
 import { positionAt, editorPositions } from '../js/position.mjs';
+import { endedEarlyWords } from '../js/status_words.mjs';
 import { compileGrammar, tokenizeLine, tellingScope, scopeNames, INITIAL } from '../js/textmate.mjs';
 import { lines_of, pictures_to_check, read_picture, trim_picture } from '../../editors/tests/pictures.mjs';
 
@@ -79,6 +81,13 @@ test('a byte offset\'s line and column count bytes and LF line ends, as moscheck
   for (const [offset, line, column] of cases) {
     assert.deepEqual(positionAt(text, offset), { line, column }, `offset ${offset}`);
   }
+});
+
+test('a compile that ended early says where it stopped, and one that ran out of memory no place', () => {
+  assert.equal(endedEarlyWords(255, { line: 3, column: 14 }), 'mossel ended with status 255; it stopped at line 3, '
+    + 'column 14');
+  assert.equal(endedEarlyWords(1, { line: 1, column: 1 }), 'mossel ended with status 1; it stopped at line 1, column 1');
+  assert.equal(endedEarlyWords(5, null), 'mossel ended with status 5');
 });
 
 // The editor's position of each byte offset at which the bytes split into

@@ -1,8 +1,9 @@
 # Sourced in an interactive zsh with FPATH_DIR OUT DUMP: the completion
 # system with the functions of FPATH_DIR (its start kept in the file DUMP
 # from one shell to the next), which on Tab writes to OUT each word it
-# offers as it would stand on the line (with the folder typed before it),
-# then a last line "__end__".
+# offers as it would stand on the line (with the folder or the "--format="
+# typed before it), then a line "__end__"; Ctrl-X Ctrl-L writes the line as
+# it stands, then "__line__".
 fpath=($1 $fpath)
 autoload -Uz compinit
 compinit -u -d $3
@@ -18,7 +19,7 @@ compadd() {
     zparseopts -E p:=__hidden P:=__shown
     local __word
     for __word in $__words; do
-        print -r -- "${__hidden[2]}${__shown[2]}$__word" >> $__offers_file
+        print -r -- "$IPREFIX${__hidden[2]}${__shown[2]}$__word" >> $__offers_file
     done
     builtin compadd "$@"
 }
@@ -28,3 +29,8 @@ __offers_complete() {
 }
 zle -C __offers complete-word __offers_complete
 bindkey '^I' __offers
+__offers_line() {
+    print -rl -- "$BUFFER" __line__ >> $__offers_file
+}
+zle -N __offers_line
+bindkey '^X^L' __offers_line

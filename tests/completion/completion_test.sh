@@ -8,6 +8,8 @@ shell=$1 prefix=$(cd "$2" && pwd)
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 command -v "$shell" >/dev/null || { echo "$shell is not installed"; exit 77; }
+# bash is typed into on the pseudo-terminal of script(1), from util-linux.
+[[ $shell != bash ]] || command -v script >/dev/null || { echo "script is not installed"; exit 77; }
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -17,33 +19,60 @@ cd "$scratch/folder"
 export PATH=$prefix/bin:$PATH HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home XDG_DATA_HOME=$scratch/home
 export XDG_DATA_DIRS=$prefix/share
 
+# Waits until the last line of FILE is TEXT (at most 20 s).
+wait_for() {
+    local tries
+    for ((tries = 0; tries < 400; ++tries)); do
+        [[ $(tail -n 1 "$1") == "$2" ]] && return
+        sleep 0.05
+    done
+}
+
+# What an interactive bash on a pseudo-terminal writes down (capture.bash)
+# when LINE and a Tab are typed, then Ctrl-X Ctrl-L: bash splits the line
+# at COMP_WORDBREAKS and runs the completion file bash-completion would load
+# for the command, as it does on a user's Tab.
+bash_typed() {
+    local line=$1 command=${1%% *} out
+    out=$(mktemp -p "$scratch")
+    {
+        printf 'source %q %q %q %q\n' "$here/capture.bash" \
+            "$prefix/share/bash-completion/completions/$command" "$command" "$out"
+        printf '%s\t' "$line"
+        wait_for "$out" __end__
+        printf '\030\014'
+        wait_for "$out" __line__
+        printf '\025exit\n'
+    } | INPUTRC=/dev/null script -qfec 'bash --norc --noprofile -i' /dev/null > /dev/null
+    cat "$out"
+}
+
+# The same of zsh (offers.zsh).
+zsh_typed() {
+    zsh -f "$here/offers.zsh" "$prefix/share/zsh/vendor-completions" "$1" "$scratch/zcompdump"
+}
+
 # The words SHELL offers at the end of a line, one a line as raw as it
 # gives them.
 raw_offers() {
     local line=$1
     case $shell in
-        bash)
-            # bash-completion would load the file named after the command;
-            # the function is called as bash calls it on Tab.
-            bash -c '
-                line=$1
-                read -ra COMP_WORDS <<< "$line"
-                [[ $line == *" " ]] && COMP_WORDS+=("")
-                COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) COMP_LINE=$line COMP_POINT=${#line}
-                source "$2/share/bash-completion/completions/${COMP_WORDS[0]}" || exit
-                # compopt only tells an interactive shell how to show the words.
-                compopt() { :; }
-                function=$(complete -p "${COMP_WORDS[0]}" | sed -E "s/.* -F ([^ ]+) .*/\1/")
-                "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
-                printf "%s\n" "${COMPREPLY[@]}"' bash "$line" "$prefix" ;;
-        zsh) zsh -f "$here/offers.zsh" "$prefix/share/zsh/vendor-completions" "$line" "$scratch/zcompdump" ;;
+        bash) bash_typed "$line" | sed '/^__end__$/,$d' ;;
+        zsh) zsh_typed "$line" | sed '/^__end__$/,$d' ;;
         fish) fish -c 'complete -C $argv[1]' "$line" | cut -f1 ;;
     esac
 }
 
-# The same, one word a line, sorted, without a folder's closing slash.
+# The line as one Tab at its end leaves it, in bash and zsh (fish puts its
+# own blank after an option that takes a value).
+line_after_tab() {
+    "${shell}_typed" "$1" | sed -n '/^__end__$/,/^__line__$/p' | sed '1d;$d'
+}
+
+# The same, one word a line, sorted, without a folder's closing slash or
+# the "=" after an option that takes a value.
 offers() {
-    raw_offers "$1" | sed 's:/$::' | grep -v '^$' | sort -u
+    raw_offers "$1" | sed -E 's:/$::; s/^(--[[:alnum:]-]+)=$/\1/' | grep -v '^$' | sort -u
 }
 
 failed=0
@@ -57,17 +86,33 @@ expect() {
     fi
 }
 
+expect_line() {
+    local line=$1 expected=$2 got
+    got=$(line_after_tab "$line")
+    if [[ $got != "$expected" ]]; then
+        printf '%s leaves "%s" after Tab as "%s", not "%s"\n' "$shell" "$line" "$got" "$expected"
+        failed=1
+    fi
+}
+
 while IFS= read -r row; do
-    [[ $row == \|* ]] || continue
-    row=${row#|}
-    expect "${row%%|*}" "${row#*|}"
+    case $row in
+        \|*)
+            row=${row#|}
+            expect "${row%%|*}" "${row#*|}" ;;
+        \>*)
+            [[ $shell == fish ]] && continue
+            row=${row#>}
+            row=${row%|}
+            expect_line "${row%%|*}" "${row#*|}" ;;
+    esac
 done < "$here/cases.txt"
 
 # Every long option of the help (a line "  --name" or "  -x, --name").
 for program in "$@"; do
     listed=$("$program" --help 2>/dev/null | sed -nE 's/^  (-[[:alnum:]], )?(--[[:alnum:]][[:alnum:]-]*).*/\2/p' | sort -u)
     [[ -n $listed ]] || continue
-    missing=$(comm -23 <(echo "$listed") <(offers "$program --" | sed 's/=$//'))
+    missing=$(comm -23 <(echo "$listed") <(offers "$program --"))
     if [[ -n $missing ]]; then
         printf '%s does not offer these options of %s --help: %s\n' "$shell" "$program" "$(echo $missing)"
         failed=1

@@ -30,10 +30,6 @@ std::string format_operands(const uint8_t* at, const char* kinds) {
     return text;
 }
 
-} // namespace
-
-namespace {
-
 #if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
 // The standard library of the WebAssembly build (LLVM 13's) has no shortest
 // round-trip to_chars of a float, so its text is made here as the standard
@@ -77,19 +73,6 @@ std::string shortest_text(float value) {
 }
 #endif
 
-} // namespace
-
-std::string format_float(float value) {
-    if (std::isnan(value)) {
-        char text[24];
-        std::snprintf(text, sizeof text, "nan(0x%08X)", static_cast<unsigned>(bits_as<uint32_t>(value)));
-        return text;
-    }
-    return shortest_text(value);
-}
-
-namespace {
-
 // An instruction already decoded, in words.
 std::string describe(const uint8_t* file, size_t size, const Instruction& in) {
     char text[64];
@@ -109,6 +92,15 @@ std::string describe(const uint8_t* file, size_t size, const Instruction& in) {
 }
 
 } // namespace
+
+std::string format_float(float value) {
+    if (std::isnan(value)) {
+        char text[24];
+        std::snprintf(text, sizeof text, "nan(0x%08X)", static_cast<unsigned>(bits_as<uint32_t>(value)));
+        return text;
+    }
+    return shortest_text(value);
+}
 
 std::string format_instruction(const uint8_t* file, size_t size, size_t offset) {
     return describe(file, size, decode_instruction(file, size, offset));

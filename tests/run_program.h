@@ -3,6 +3,8 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,14 +89,27 @@ inline void exec_program(const std::string& program, const std::vector<std::stri
     _exit(127);
 }
 
+// Another user to run a program as: how a test run by root sees what a user
+// without root's rights gets.
+struct RunAs {
+    uid_t uid;
+    gid_t gid;
+};
+
+// The status of a run that could not become its user (127: that user could
+// not start the program).
+constexpr int RUN_AS_REFUSED = 126;
+
 inline ProgramRun run_program(const std::string& program, const std::vector<std::string>& args,
-                              const std::string& stdin_path = "/dev/null") {
+                              const std::string& stdin_path = "/dev/null",
+                              const std::optional<RunAs>& as = std::nullopt) {
     OutputCapture capture;
     pid_t pid = fork();
     if (pid == 0) {
         int in_fd = open(stdin_path.c_str(), O_RDONLY);
         dup2(in_fd, 0);
         capture_in_child(capture);
+        if (as && (setgroups(0, nullptr) != 0 || setgid(as->gid) != 0 || setuid(as->uid) != 0)) _exit(RUN_AS_REFUSED);
         exec_program(program, args);
     }
     return capture_finish(capture, pid);

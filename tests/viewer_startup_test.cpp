@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "mos_version.h"
@@ -64,10 +65,26 @@ TEST_F(StartupTest, FailedOpenEndsWithTheDosCode) {
 }
 
 TEST_F(StartupTest, UnreadableFileIsAccessDenied) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    // Root reads every file, so root runs the viewer as the user nobody, in
+    // a folder that user can reach.
+    std::optional<RunAs> as;
+    if (geteuid() == 0) {
+        as = RunAs{65534, 65534};
+        fs::permissions(dir, fs::perms::owner_all | fs::perms::others_exec);
+    }
     std::string path = write("locked", sphere_scene());
     fs::permissions(path, fs::perms::none);
-    EXPECT_EQ(run_program(MOSVIEW, {"--dump-cells", (dir / "out").string(), path}).status, 5);
+    ProgramRun run = run_program(MOSVIEW, {"--dump-cells", (dir / "out").string(), path}, "/dev/null", as);
+    if (as && (run.status == RUN_AS_REFUSED || run.status == 127))
+        GTEST_SKIP() << "root reads every file, and the user nobody cannot be had or cannot start " << MOSVIEW;
+    EXPECT_EQ(run.status, 5) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "out"));
+    if (as) {
+        // The same user reads a file that others may read: the refusal is the file's.
+        std::string readable = write("readable", sphere_scene());
+        fs::permissions(readable, fs::perms::owner_all | fs::perms::others_read);
+        EXPECT_EQ(run_program(MOSVIEW, {"--info", readable}, "/dev/null", as).status, 0);
+    }
 }
 
 TEST_F(StartupTest, MalformedProgramIsRefusedWithItsOffset) {

@@ -199,4 +199,101 @@ TEST_P(Pruning, GivesTheUnprunedEvaluationAtEveryStep) {
 INSTANTIATE_TEST_SUITE_P(Scenes, Pruning, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<PruningCase>& param) { return param.param.name; });
 
+// The rounding margins. Each case is a ray's points, set one after the
+// other, where a member A of a block wins against the entry B before it by
+// less than a rounding: the bound from A's last distance, less the path,
+// must not say that A loses. Found by a directed search over points along
+// an axis that move straight towards A's face (where the bound is tight)
+// with B one step or a few above A. With its margin taken out, each case
+// skips A's block and gives B's entry; with the margins the viewer uses,
+// it gives A's. Halved, neither margin is caught by these or by any case
+// the search found: both have slack (the relative one covers two roundings
+// of 2^-24 on each side, where what can be gained is half a step of a
+// float at a binade's bottom; the size one is some thousand times the
+// double roundings it covers).
+struct MarginCase {
+    std::string name;
+    float b_centre, b_half;  // B's centre and half-size along x
+    float a_centre, a_half;  // A's
+    std::vector<Vec3> points;
+    PruneMargins weakened;   // the margins without the one this case needs
+};
+
+void PrintTo(const MarginCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr uint8_t B_COLOUR = 1, A_COLOUR = 2;
+
+// B pushed, then a block of four members: A and three spheres far off.
+std::vector<uint8_t> margin_scene(const MarginCase& c) {
+    SceneBytes p(background(0));
+    p.material(B_COLOUR).cube({c.b_half, 8, 8}, {c.b_centre, 0, 0}).op(OP_MATERIAL_END);
+    p.material(A_COLOUR).cube({c.a_half, 8, 8}, {c.a_centre, 0, 0}).op(OP_MATERIAL_END).op(OP_UNION);
+    for (int i = 0; i < 3; ++i)
+        p.material(3).sphere(0.1f, {0, 50 + 5 * static_cast<float>(i), 0}).op(OP_MATERIAL_END).op(OP_UNION);
+    return p.end().bytes;
+}
+
+const MarginCase MARGIN_CASES[] = {
+    // The floats' roundings: A's distance at the first point, 1 + 7.5
+    // steps of 2^-23, is halfway and rounds up by 2^-24; at the second,
+    // 1 - 0.75 steps of 2^-24, it rounds down to 1 - 2^-24, where B's is 1.
+    // The first float less the path is 1 + 2^-26: without the relative
+    // margin A seems to lose.
+    {"float_roundings", -0x1.0cccccp+0f, 0x1p-2f, 0x1.b33334p+0f, 0x1p-1f,
+     {{0x1.999928p-3f, 0, 0}, {0x1.9999a6p-3f, 0, 0}}, {0, PRUNE_MARGINS.size}},
+    // The double arithmetic's roundings: distances of 2^-54 or so, after
+    // a path of sqrt(45) whose doubles step by 2^-50. The key (A's distance
+    // plus the path) and the path at the next point each round away more
+    // than A's lead over B, and far more than the relative margin of such
+    // distances: only the size margin, in proportion to the path, covers
+    // them.
+    {"double_roundings", 0x1.ff7ffcp-31f, 0x1.ffffp-41f, 0x1p-29f, 0x1p-30f,
+     {{-6, 3, 0}, {0x1.ffffeep-31f, 0, 0}, {0x1.fffffep-31f, 0, 0}}, {PRUNE_MARGINS.relative, 0}},
+};
+
+// How many of the points give the pruned state, with these margins,
+// other than the plain one; and whose entry the plain one gives at the
+// last (the plain state keeps nothing from one evaluation to the next that
+// this program changes).
+struct MarginRun {
+    uint64_t mismatches;
+    uint8_t last_winner;
+    std::string first;
+};
+
+MarginRun run_margins(const MarginCase& c, PruneMargins margins) {
+    static LoadedScene scene;
+    const std::vector<uint8_t> bytes = margin_scene(c);
+    load_scene_bytes(&scene, bytes.data(), bytes.size());
+    EXPECT_TRUE(check_program(scene.file_buffer).ok);
+    static EvalState pruned, plain;
+    eval_state_init(&pruned, scene.file_buffer);
+    eval_state_init(&plain, scene.file_buffer, false);
+    EXPECT_TRUE(pruned.prune.on);
+    pruned.prune.margins = margins;
+    SideBySide both{&pruned, &plain, 0, 0, ""};
+    field_point(&both) = c.points.front();
+    field_begin_ray(&both);
+    for (const Vec3& p : c.points) {
+        field_point(&both) = p;
+        field_evaluate(&both);
+    }
+    return MarginRun{both.mismatches, evaluate_scene(&plain).material, both.first};
+}
+
+class PruningMargins : public ::testing::TestWithParam<MarginCase> {};
+
+TEST_P(PruningMargins, HoldWhereAMemberWinsByARoundingAndAreEachNeeded) {
+    fpu_init();
+    const MarginCase& c = GetParam();
+    const MarginRun full = run_margins(c, PRUNE_MARGINS);
+    EXPECT_EQ(full.mismatches, 0u) << full.first;
+    EXPECT_EQ(full.last_winner, A_COLOUR) << "A no longer wins at the last point: the case tests nothing";
+    EXPECT_GT(run_margins(c, c.weakened).mismatches, 0u) << "the weakened margins went unseen";
+    EXPECT_GT(run_margins(c, PruneMargins{0, 0}).mismatches, 0u) << "no margins went unseen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PruningMargins, ::testing::ValuesIn(MARGIN_CASES),
+                         [](const ::testing::TestParamInfo<MarginCase>& param) { return param.param.name; });
+
 }  // namespace

@@ -165,7 +165,6 @@ void decode_program(const uint8_t* file, Step* code) {
 // run keeps its steps as they were and pays nothing.
 constexpr int BLOCK_LEAST = 4, BLOCK_MOST = 8;
 constexpr uint8_t BLOCK_STEPS = 0x7F, BLOCK_WRAPPED = 0x80;
-constexpr double MARGIN_RELATIVE = 0x1p-21, MARGIN_SIZE = 0x1p-40;
 constexpr int COMPOSITE_MOST = 6;  // solids after the first in one member
 
 // The fused step of a handler, or null.
@@ -356,6 +355,7 @@ void eval_state_init(EvalState* state, const uint8_t* file_buffer, bool prune) {
     std::memset(state, 0, sizeof *state);
     state->file = file_buffer;
     decode_program(file_buffer, state->code);
+    state->prune.margins = PRUNE_MARGINS;
     if (prune) plan_pruning(state);
 }
 
@@ -448,7 +448,7 @@ path : {
     const Vec3 at = *point, from = prune->last_point;
     const double dx = static_cast<double>(at.x) - from.x, dy = static_cast<double>(at.y) - from.y,
                  dz = static_cast<double>(at.z) - from.z;
-    prune->path += __builtin_sqrt((dx * dx + dy * dy) + dz * dz) * (1 + MARGIN_SIZE);
+    prune->path += __builtin_sqrt((dx * dx + dy * dy) + dz * dz) * (1 + prune->margins.size);
     prune->last_point = at;
     MOS_NEXT();
 }
@@ -462,8 +462,8 @@ block : {
     const PruneBlock* b = &prune->blocks[step->at];
     const double joined = next[-1].distance;
     if (b->ray == prune->ray && b->cells == prune->cells &&
-        b->key - prune->path >= joined + MARGIN_RELATIVE * __builtin_fabs(joined) +
-                                    MARGIN_SIZE * ((prune->path + b->magnitude) + point_size(*point))) {
+        b->key - prune->path >= joined + prune->margins.relative * __builtin_fabs(joined) +
+                                    prune->margins.size * ((prune->path + b->magnitude) + point_size(*point))) {
         if (step->colour & BLOCK_WRAPPED) slots = slots_enter_leave(slots);
         ++s->prune.skipped;
         step += (step->colour & BLOCK_STEPS) + 1;  // onto H_BLOCK_END, passed over by MOS_NEXT
@@ -482,7 +482,8 @@ block_end : {
     PruneBlock* b = &prune->blocks[step->at];
     const double least = block_least;
     b->key = __builtin_fabs(least) < 0x1p127
-                 ? ((least - MARGIN_RELATIVE * __builtin_fabs(least)) - MARGIN_SIZE * (b->magnitude + point_size(*point))) +
+                 ? ((least - prune->margins.relative * __builtin_fabs(least)) -
+                    prune->margins.size * (b->magnitude + point_size(*point))) +
                        prune->path
                  : __builtin_nan("");
     b->ray = prune->ray;

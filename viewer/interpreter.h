@@ -36,6 +36,17 @@ inline constexpr int MAX_PRUNE_BLOCKS = static_cast<int>(MAX_PROGRAM_SIZE / (4 *
 // more is not pruned.
 inline constexpr int MAX_PRUNE_CELLS = 16;
 
+// The rounding margins a skipped block's bound is taken in by
+// (interpreter.cpp derives them): a relative one for the floats' roundings,
+// one in proportion to the operands', the point's and the path's size for
+// the extended and double arithmetic. The viewer uses PRUNE_MARGINS; the
+// tests weaken them and show that a pruned evaluation then differs.
+struct PruneMargins {
+    double relative;
+    double size;
+};
+inline constexpr PruneMargins PRUNE_MARGINS{0x1p-21, 0x1p-40};
+
 struct PruneBlock {
     double key;       // the block's least distance less its margins, plus the path at that evaluation
     uint32_t ray;     // the ray and the cells the key belongs to
@@ -51,6 +62,7 @@ struct PruneState {
     Vec3 last_point;   // where it was at the last evaluation
     Vec3 shift[MAX_PRUNE_CELLS];  // each repetition's point less the point it folded
     uint64_t skipped;  // blocks passed over, for the tests and the benchmark
+    PruneMargins margins;
     PruneBlock blocks[MAX_PRUNE_BLOCKS];
 };
 

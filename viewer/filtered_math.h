@@ -94,9 +94,12 @@ MOS_EXT_INLINE bool settle(double value, double error, float* out) {
             if ((bits & 0x1FFFFFFF) == 0x10000000) return false;
         } else {
             const double place = static_cast<double>(static_cast<int64_t>(bits & 0x1FFFFFFF) - 0x10000000);
-            const double distance = __builtin_fabs(place), room = distance < 0x1p27 ? distance : 0x1p27;
+            const double distance = __builtin_fabs(place);
             const double per_unit = bits_as<double>((2 * 1023 + 52 - exponent) << 52);  // 2^(52 - e)
-            if (!(room > error * S.bound * per_unit)) return false;
+            const double units = error * S.bound * per_unit;
+            // min(distance, 2^27) > units, as two tests: a choice of the two
+            // would be a branch taken at random in WebAssembly under node.
+            if (!(distance > units) || !(0x1p27 > units)) return false;
         }
     }
     *out = static_cast<float>(value);

@@ -32,8 +32,12 @@ struct OutputCapture {
     int err_fd = mkstemp(err_name);
 };
 
-// In the child: standard output and error into the capture's files.
+// In the child: standard output and error into the capture's files, in a
+// session of its own with no controlling terminal, as under CI: mossel
+// writes its console line to the terminal when it has one, and that line
+// must reach the error file when the tests are run from a terminal too.
 inline void capture_in_child(const OutputCapture& capture) {
+    setsid();
     dup2(capture.out_fd, 1);
     dup2(capture.err_fd, 2);
     close(capture.out_fd);

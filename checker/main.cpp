@@ -27,6 +27,8 @@
 #include "mos_version.h"
 #include "platform/display/atomic_file.h"
 #include "platform/escaped_text.h"
+#include "platform/same_file.h"
+#include "platform/standard_output.h"
 
 namespace {
 
@@ -113,6 +115,7 @@ FileReport tell(const Options& options, const char* name, const std::string& tex
 FileReport check_file(const Options& options, const char* name) {
     FILE* file = std::fopen(name, "rb");
     if (!file) return unreadable(options, name, reason(errno));
+    // What the file is as it is read: what is written back replaces just that.
     struct stat st;
     bool regular = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
     InputStream in;
@@ -139,7 +142,8 @@ FileReport check_file(const Options& options, const char* name) {
             return std::fwrite(result.text.data(), 1, result.text.size(), out) == result.text.size();
         };
         OutputFailure failure;
-        if (!write_output_file(path.c_str(), write, &failure))
+        FileVersion read = version_of(st);
+        if (!write_output_file(path.c_str(), write, &failure, &read))
             return unreadable(options, name, "not written back: " + failure.reason);
         text = std::move(result.text);
     }
@@ -210,22 +214,32 @@ int main(int argc, char** argv) {
         case 'h':
             std::fputs(USAGE, stdout);
             std::fputs(HELP, stdout);
-            return MOSCHECK_STATUS_CLEAN;
-        case 'V': std::printf("moscheck %s\n", MOS_VERSION); return MOSCHECK_STATUS_CLEAN;
+            return standard_output_status("moscheck", MOSCHECK_STATUS_CLEAN, MOSCHECK_STATUS_UNREADABLE);
+        case 'V':
+            std::printf("moscheck %s\n", MOS_VERSION);
+            return standard_output_status("moscheck", MOSCHECK_STATUS_CLEAN, MOSCHECK_STATUS_UNREADABLE);
         case ':': return usage_error("this option needs a value: ", argv[optind - 1]);
         default: return usage_error("unknown option: ", argv[optind - 1]);
         }
     }
     if (lsp) return language_server(argc - optind);
     if (optind >= argc) return usage_error("no file named", "");
+    // The findings would be written into the file fixed, after its new text.
+    for (int i = optind; options.fix && i < argc; ++i)
+        if (output_is_input("-", argv[i], DashName::STANDARD_OUTPUT)) {
+            std::fprintf(stderr, "moscheck: standard output is %s itself: --fix would write the findings into it\n",
+                         escaped_text(argv[i]).c_str());
+            return MOSCHECK_STATUS_UNREADABLE;
+        }
     int status = MOSCHECK_STATUS_CLEAN;
     std::vector<std::string> entries;
     for (int i = optind; i < argc; ++i) {
         FileReport report = check_file(options, argv[i]);
         if (report.status > status) status = report.status;
         if (options.format == Format::json) entries.push_back(std::move(report.json));
-        std::fflush(stdout);
+        // A report that cannot be written ends the run: there is no one to tell.
+        if (standard_output_status("moscheck", 0, MOSCHECK_STATUS_UNREADABLE) != 0) return MOSCHECK_STATUS_UNREADABLE;
     }
     if (options.format == Format::json) std::fputs(json_document(entries).c_str(), stdout);
-    return status;
+    return standard_output_status("moscheck", status, MOSCHECK_STATUS_UNREADABLE);
 }

@@ -16,6 +16,7 @@
 #include "platform/dos_file.h"
 #include "platform/escaped_text.h"
 #include "platform/same_file.h"
+#include "platform/standard_output.h"
 #include "viewer/loaded_scene.h"
 #include "viewer/program_check.h"
 
@@ -82,8 +83,13 @@ int main(int argc, char** argv) {
     opterr = 0;
     for (int opt; (opt = getopt_long(argc, argv, "hV", options, nullptr)) != -1;) {
         switch (opt) {
-        case 'h': std::fputs(USAGE, stdout); std::fputs(HELP, stdout); return MOSDEC_STATUS_EXACT;
-        case 'V': std::printf("mosdec %s\n", MOS_VERSION); return MOSDEC_STATUS_EXACT;
+        case 'h':
+            std::fputs(USAGE, stdout);
+            std::fputs(HELP, stdout);
+            return standard_output_status("mosdec", MOSDEC_STATUS_EXACT, MOSDEC_STATUS_WRITE_FAULT);
+        case 'V':
+            std::printf("mosdec %s\n", MOS_VERSION);
+            return standard_output_status("mosdec", MOSDEC_STATUS_EXACT, MOSDEC_STATUS_WRITE_FAULT);
         default: return usage_error("unknown option: ", argv[optind - 1]);
         }
     }

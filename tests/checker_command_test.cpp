@@ -235,6 +235,36 @@ TEST_F(Moscheck, FixWritesTheFileBack) {
     EXPECT_EQ(before.st_ino, after.st_ino);
 }
 
+TEST_F(Moscheck, FixThroughADescriptorReplacesTheFileWhole) {
+    // The fix shortens the text: what was past its end must go.
+    const std::string broken = "\"Camera Positionnn\" (0, 0, 3)\n\"Material\" 2 {\n  \"Sphere\" 1 (0, 0, 0)\n}\n";
+    const std::string fixed = "\"Camera Position\" (0, 0, 3)\n\"Material\" 2 {\n  \"Sphere\" 1 (0, 0, 0)\n}\n";
+    std::string path = scene("f.scene", broken);
+    for (const std::string redirection : {"/dev/stdin <> ", "/proc/self/fd/3 3<> "}) {
+        scene("f.scene", broken);
+        ProgramRun run = run_program("/bin/sh", {"-c", shell_program(MOSCHECK) + " --fix " + redirection + path});
+        EXPECT_EQ(run.status, 0) << redirection << run.err;
+        EXPECT_EQ(read_file(path), fixed) << redirection;
+    }
+    // Standard output appending to the file fixed: the findings would land
+    // in it after the fixed text. Refused, and the file left as it was.
+    scene("f.scene", broken);
+    ProgramRun run = run_program("/bin/sh", {"-c", shell_program(MOSCHECK) + " --fix /dev/stdout >> " + path});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "moscheck: standard output is /dev/stdout itself: --fix would write the findings into it\n");
+    EXPECT_EQ(read_file(path), broken);
+}
+
+TEST_F(Moscheck, AReportThatCannotBeWrittenIsAFailure) {
+    std::string path = scene("typo.scene", "\"Sphear\" 1 5\n");
+    for (const char* format : {"text", "gcc", "json"}) {
+        ProgramRun run = run_program("/bin/sh", {"-c", shell_program(MOSCHECK) + " --format=" + format + " " + path + " > /dev/full"});
+        EXPECT_EQ(run.status, 2) << format;
+        EXPECT_EQ(run.err, "moscheck: cannot write standard output: No space left on device\n") << format;
+    }
+    EXPECT_EQ(run_program("/bin/sh", {"-c", shell_program(MOSCHECK) + " --help > /dev/full"}).status, 2);
+}
+
 TEST_F(Moscheck, FixNeverBreaksWhatCompiled) {
     // The key fixed, the union would hold three: the text is left as it was.
     const std::string text = "\"Union\" { \"Sphere\" 1 (0, 0, -3) \"Sphear\" 1 0 \"Cube\" (1, 1, 1) (0, 2, -3) }\n"

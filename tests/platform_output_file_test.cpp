@@ -292,4 +292,120 @@ TEST_F(OutputFileTest, AnEndingSignalRemovesTheTemporaryFile) {
     expect_only({"kept"});
 }
 
+TEST_F(OutputFileTest, AnEndingSignalLeavesAFileWrittenInPlaceWhole) {
+    // A file with another name is rewritten in place; the signal comes from
+    // another thread while it is, as a multi-threaded program may take it.
+    const std::string old_text(1 << 20, 'o'), new_text(16 << 20, 'n');
+    put("one", old_text);
+    ASSERT_EQ(link(path("one").c_str(), path("two").c_str()), 0);
+    for (int signal_number : {SIGINT, SIGTERM}) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            signal(signal_number, SIG_DFL);
+            OutputFailure failure;
+            std::thread killer;
+            write_output_file(
+                path("one").c_str(),
+                [&](FILE* f, std::string*) {
+                    std::fwrite(new_text.data(), 1, new_text.size(), f);
+                    // Once the bytes are made: the rewrite follows at once.
+                    killer = std::thread([&] {
+                        usleep(500);
+                        kill(getpid(), signal_number);
+                    });
+                    return true;
+                },
+                &failure);
+            killer.join();
+            pause();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+        std::string now = text_of("two");
+        EXPECT_TRUE(now == old_text || now == new_text) << signal_number << ": " << now.size() << " bytes";
+        put("one", old_text);
+    }
+    expect_only({"one", "two"});
+}
+
+TEST_F(OutputFileTest, AWriteBackLeavesAFileThatChangedSinceItWasRead) {
+    auto read_version = [&](const std::string& name) {
+        struct stat st;
+        EXPECT_EQ(stat(path(name).c_str(), &st), 0);
+        return version_of(st);
+    };
+    auto write_back = [&](const std::string& name, const FileVersion& read, const std::string& text) {
+        OutputFailure failure;
+        bool ok = write_output_file(path(name).c_str(), [&](FILE* f, std::string*) { return std::fputs(text.c_str(), f), true; },
+                                    &failure, &read);
+        return ok ? std::string() : failure.reason;
+    };
+    // Replaced whole, by rename and in place (another name for it).
+    put("alone", "as read");
+    put("linked", "as read");
+    ASSERT_EQ(link(path("linked").c_str(), path("other").c_str()), 0);
+    for (const char* name : {"alone", "linked"}) {
+        FileVersion read = read_version(name);
+        EXPECT_EQ(write_back(name, read, "fixed"), "");
+        EXPECT_EQ(text_of(name), "fixed");
+        // Another program's save since: kept, and the write back fails.
+        read = read_version(name);
+        std::ofstream(path(name), std::ios::app) << " and saved";
+        EXPECT_EQ(write_back(name, read, "fixed again"), FILE_CHANGED_TEXT);
+        EXPECT_EQ(text_of(name), "fixed and saved");
+        // And a save while the new text is made.
+        read = read_version(name);
+        OutputFailure failure;
+        EXPECT_FALSE(write_output_file(
+            path(name).c_str(),
+            [&](FILE* f, std::string*) {
+                std::ofstream(path(name), std::ios::app) << "!";
+                return std::fputs("fixed while saved", f), true;
+            },
+            &failure, &read));
+        EXPECT_EQ(failure.reason, FILE_CHANGED_TEXT);
+        EXPECT_EQ(text_of(name), "fixed and saved!");
+        put(name, "fixed and saved");
+    }
+    EXPECT_EQ(text_of("other"), "fixed and saved");
+    // Saved as editors save, a new file put under the name, of the same size.
+    FileVersion read = read_version("alone");
+    put("new", "fixed and SAVED");
+    ASSERT_EQ(rename(path("new").c_str(), path("alone").c_str()), 0);
+    EXPECT_EQ(write_back("alone", read, "x"), FILE_CHANGED_TEXT);
+    EXPECT_EQ(text_of("alone"), "fixed and SAVED");
+    // Through a descriptor open for appending, or for reading and writing
+    // at its start: the file is replaced whole, from its start.
+    for (int flags : {O_WRONLY | O_APPEND, O_RDWR}) {
+        put("opened", "a longer text than the fixed one");
+        int fd = open(path("opened").c_str(), flags);
+        ASSERT_GE(fd, 0);
+        std::string descriptor = "/proc/self/fd/" + std::to_string(fd);
+        struct stat st;
+        ASSERT_EQ(fstat(fd, &st), 0);
+        FileVersion opened = version_of(st);
+        OutputFailure failure;
+        EXPECT_TRUE(write_output_file(
+            descriptor.c_str(), [&](FILE* f, std::string*) { return std::fputs("shorter", f), true; }, &failure, &opened))
+            << failure.reason;
+        EXPECT_EQ(text_of("opened"), "shorter") << flags;
+        // Saved by another program meanwhile: kept.
+        ASSERT_EQ(fstat(fd, &st), 0);
+        opened = version_of(st);
+        EXPECT_FALSE(write_output_file(
+            descriptor.c_str(),
+            [&](FILE* f, std::string*) {
+                std::ofstream(path("opened"), std::ios::app) << "!";
+                return std::fputs("fixed", f), true;
+            },
+            &failure, &opened));
+        EXPECT_EQ(failure.reason, FILE_CHANGED_TEXT);
+        EXPECT_EQ(text_of("opened"), "shorter!") << flags;
+        close(fd);
+    }
+    expect_only({"alone", "linked", "other", "opened"});
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #endif
 #include "platform/escaped_text.h"
 #include "platform/extended.h"
+#include "platform/standard_output.h"
 #include "mos_version.h"
 #include "viewer/output_files.h"
 #include "viewer/scene_info.h"
@@ -191,8 +192,13 @@ int main(int argc, char** argv) {
         case OPT_THREADS:
             if (!parse_count(optarg, 1, 1024, &threads)) return usage_error("--threads takes 1 to 1024, not ", optarg);
             break;
-        case 'h': std::fputs(USAGE, stdout); std::fputs(HELP, stdout); return 0;
-        case 'V': std::printf("mosview %s (%s extended arithmetic)\n", MOS_VERSION, EXTENDED_ARITHMETIC); return 0;
+        case 'h':
+            std::fputs(USAGE, stdout);
+            std::fputs(HELP, stdout);
+            return standard_output_status("mosview", 0, MOSVIEW_STATUS_WRITE_FAULT);
+        case 'V':
+            std::printf("mosview %s (%s extended arithmetic)\n", MOS_VERSION, EXTENDED_ARITHMETIC);
+            return standard_output_status("mosview", 0, MOSVIEW_STATUS_WRITE_FAULT);
         case ':': return usage_error("this option needs a value: ", argv[optind - 1]);
         default: return usage_error("unknown option: ", argv[optind - 1]);
         }

@@ -57,8 +57,9 @@ bool open_direct(AtomicFile* file, const char* path, std::string* error) {
 // The temporary file of the output being written, for the signal handlers:
 // its name, and whether it is there to remove. While it is being made the
 // making thread holds the signals back, and a handler on another thread
-// waits the moment until it is made or not.
-enum TempState { NO_TEMP, MAKING_TEMP, TEMP_MADE };
+// waits the moment until it is made or not. While a file is rewritten in
+// place, a handler on another thread waits until it is whole.
+enum TempState { NO_TEMP, MAKING_TEMP, TEMP_MADE, REWRITING };
 constexpr int CLEANED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr size_t CLEANED_COUNT = sizeof CLEANED_SIGNALS / sizeof CLEANED_SIGNALS[0];
 char temp_name[PATH_MAX + 32];
@@ -70,7 +71,7 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handlers read the stat
 // was before comes back, and the signal is raised again for it.
 void on_ending_signal(int signal_number) {
     int saved_errno = errno;
-    while (temp_state.load() == MAKING_TEMP) {
+    while (temp_state.load() == MAKING_TEMP || temp_state.load() == REWRITING) {
     }
     if (temp_state.load() == TEMP_MADE) unlink(temp_name);
     for (size_t i = 0; i < CLEANED_COUNT; ++i)
@@ -164,12 +165,59 @@ bool open_in_place(AtomicFile* file, std::string* error) {
     return file->in_place;
 }
 
-// The bytes made in memory written over the file. Gives 0 or the errno.
-int write_in_place(AtomicFile* file) {
-    int fd = open(file->path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+// Not an errno: the file written back is no longer the one that was read.
+constexpr int FILE_CHANGED = -1;
+
+std::string reason_of(int error) { return error == FILE_CHANGED ? FILE_CHANGED_TEXT : std::strerror(error); }
+
+bool same_version(const struct stat& st, const FileVersion& read) {
+    FileVersion now = version_of(st);
+    return now.device == read.device && now.inode == read.inode && now.size == read.size &&
+           now.modified.tv_sec == read.modified.tv_sec && now.modified.tv_nsec == read.modified.tv_nsec;
+}
+
+// Whether the file at `path` is still the one that was read, as it was.
+bool unchanged(const AtomicFile* file) {
+    struct stat st;
+    return !file->read_version || (stat(file->path.c_str(), &st) == 0 && same_version(st, *file->read_version));
+}
+
+// Room for `size` bytes, taken before the first is written, so that a
+// full disk refuses the rewrite rather than cutting it. A file system
+// that cannot say leaves it to the writes.
+int reserve(int fd, size_t size) {
+    if (size == 0) return 0;
+    int error = posix_fallocate(fd, 0, static_cast<off_t>(size));
+    return error == ENOSPC || error == EDQUOT || error == EFBIG ? error : 0;
+}
+
+int rewrite(AtomicFile* file) {
+    int fd = open(file->path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return errno;
-    int error = write_all(fd, file->memory, file->memory_size);
+    struct stat st;
+    int error = 0;
+    if (file->read_version && (fstat(fd, &st) != 0 || !same_version(st, *file->read_version))) error = FILE_CHANGED;
+    if (error == 0) error = reserve(fd, file->memory_size);
+    if (error == 0) error = write_all(fd, file->memory, file->memory_size);
+    if (error == 0 && ftruncate(fd, static_cast<off_t>(file->memory_size)) != 0) error = errno;
     if (close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
+// The bytes made in memory written over the file from its start, and the
+// file cut to them, with every signal held on this thread until it is
+// done, and an ending signal taken by another thread held there. Gives 0,
+// the errno, or FILE_CHANGED.
+int write_in_place(AtomicFile* file) {
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    install_cleanup();
+    temp_state.store(REWRITING);
+    int error = rewrite(file);
+    temp_state.store(NO_TEMP);
+    remove_cleanup();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return error;
 }
 
@@ -181,33 +229,43 @@ void free_memory(AtomicFile* file) {
 
 } // namespace
 
+FileVersion version_of(const struct stat& st) { return FileVersion{st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+
 bool atomic_open(AtomicFile* file, const char* path, std::string* error) {
     file->path = path;
     file->temp_path.clear();
-    if (std::strcmp(path, "-") == 0) return open_stream(file, fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0), error);
+    bool write_back = file->read_version != nullptr;
+    if (!write_back && std::strcmp(path, "-") == 0)
+        return open_stream(file, fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0), error);
     // One of our own descriptors, reached as /proc/self/fd/N or /dev/stdout,
     // is written through a copy of it: as "-" is, keeping its offset and its
     // append mode. Any other descriptor link is opened anew through it.
-    if (int own = own_descriptor_of(path); own >= 0) return open_stream(file, own, error);
+    if (int own = write_back ? -1 : own_descriptor_of(path); own >= 0) return open_stream(file, own, error);
     std::string target;
     int link_error = follow_links(path, &target);
     struct stat end;
-    if (link_error == 0 && lstat(target.c_str(), &end) == 0 && S_ISLNK(end.st_mode))
-        return open_direct(file, path, error);
+    bool through_descriptor = link_error == 0 && lstat(target.c_str(), &end) == 0 && S_ISLNK(end.st_mode);
+    if (through_descriptor && !write_back) return open_direct(file, path, error);
     struct stat st;
     bool exists = stat(path, &st) == 0;
+    if (write_back && !(exists && same_version(st, *file->read_version))) {
+        *error = FILE_CHANGED_TEXT;
+        return false;
+    }
     if (exists && !S_ISREG(st.st_mode)) return open_direct(file, path, error);
     if (link_error != 0) {
         *error = std::strerror(link_error);
         return false;
     }
-    file->path = target;
+    // Written back through a descriptor link: the file it leads to, whose
+    // name the link may not show truly, rewritten through the link.
+    if (!through_descriptor) file->path = target;
     if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
         file->read_only = errno == EACCES || errno == EROFS;
         *error = std::strerror(errno);
         return false;
     }
-    if (exists && rename_would_change(st)) return open_in_place(file, error);
+    if (exists && (through_descriptor || rename_would_change(st))) return open_in_place(file, error);
     std::string temp;
     int fd = make_temp(folder_of(target), &temp);
     if (fd < 0) {
@@ -237,6 +295,10 @@ bool atomic_commit(AtomicFile* file, std::string* error) {
         if (ok && (err = write_in_place(file)) != 0) ok = false;
         free_memory(file);
     } else if (!file->temp_path.empty()) {
+        if (ok && !unchanged(file)) {
+            ok = false;
+            err = FILE_CHANGED;
+        }
         int rename_error = settle_temp(file->temp_path, ok ? file->path : "");
         if (ok && rename_error != 0) {
             ok = false;
@@ -244,7 +306,7 @@ bool atomic_commit(AtomicFile* file, std::string* error) {
         }
         file->temp_path.clear();
     }
-    if (!ok) *error = std::strerror(err);
+    if (!ok) *error = reason_of(err);
     return ok;
 }
 

@@ -17,11 +17,38 @@
 //   replaced; so is a link through /proc/*/fd to an open descriptor
 //   (/dev/stdout), and one of the viewer's own descriptors is written
 //   through a copy of it, like "-", keeping its offset and append mode.
+// In place, every signal is held while the file is rewritten, and room for
+// the new bytes is taken before the first is written: the file holds the
+// old bytes or the new ones, never a part of each.
+//
+// A file written back (the file a program read, given its new contents)
+// is replaced whole, however it is named: through a descriptor, whatever
+// that descriptor's offset or append mode, it is rewritten in place from
+// its start; and when it is no longer the file that was read (another
+// program saved it since, or put another file under its name) it is left
+// as it is and the write fails.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
+
+// What a file was when it was read, to tell whether it is still that file
+// with those bytes.
+struct FileVersion {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+};
+
+FileVersion version_of(const struct stat& st);
+
+// The reason a write back fails when the file changed since it was read.
+inline constexpr const char FILE_CHANGED_TEXT[] = "the file changed since it was read";
 
 // Stays where it is while open: the stream writes through it.
 struct AtomicFile {
@@ -34,6 +61,7 @@ struct AtomicFile {
     bool read_only = false;  // refused: an existing file we may not write
     int fd = -1;
     int write_error = 0;  // errno of the first write or close that failed
+    const FileVersion* read_version = nullptr;  // a write back: the file as it was read
 };
 
 // Opens for writing; on failure gives false and the system's words in *error.
@@ -62,10 +90,12 @@ std::string output_failure_text(const char* path, const OutputFailure& failure);
 // `write(FILE*, std::string* why)` fill it (false with the reason when it
 // cannot), and commits. False on any failure, with nothing new left under
 // the name, and why in *failure (the system's words when the system
-// refused a write).
+// refused a write). With `read_version`, a write back of the file read so.
 template <typename Write>
-bool write_output_file(const char* path, Write write, OutputFailure* failure) {
+bool write_output_file(const char* path, Write write, OutputFailure* failure,
+                       const FileVersion* read_version = nullptr) {
     AtomicFile file;
+    file.read_version = read_version;
     std::string why;
     bool ok = atomic_open(&file, path, &why);
     if (ok && !write(file.stream, &why)) {

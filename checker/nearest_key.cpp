@@ -1,8 +1,10 @@
 #include "checker/nearest_key.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
-#include <vector>
+#include <string_view>
 
 #include "compiler/keys.h"
 
@@ -10,35 +12,65 @@ namespace {
 
 char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Edits between a and b, stopping early once every way is past `limit`.
-// Two letters swapped count as one edit, as they are one slip of the
-// fingers ("Unoin").
-size_t edit_distance(const char* a, size_t a_size, const char* b, size_t b_size, size_t limit) {
-    std::vector<size_t> earlier(b_size + 1), row(b_size + 1), next(b_size + 1);
-    for (size_t j = 0; j <= b_size; ++j) row[j] = j;
-    for (size_t i = 1; i <= a_size; ++i) {
-        next[0] = i;
-        size_t best = next[0];
-        for (size_t j = 1; j <= b_size; ++j) {
-            size_t change = row[j - 1] + (folded(a[i - 1]) == folded(b[j - 1]) ? 0 : 1);
-            next[j] = std::min({change, row[j] + 1, next[j - 1] + 1});
-            if (i > 1 && j > 1 && folded(a[i - 1]) == folded(b[j - 2]) && folded(a[i - 2]) == folded(b[j - 1]))
-                next[j] = std::min(next[j], earlier[j - 2] + 1);
+// Longer than any known key: the rows of the edits live on the stack.
+constexpr size_t LONGEST_KEY = 31;
+static_assert(std::all_of(std::begin(SCENE_KEYS), std::end(SCENE_KEYS),
+                          [](const SceneKeyName& k) { return std::string_view(k.text).size() <= LONGEST_KEY; }));
+
+// The text in lower case, as long as a key can be and a known key's
+// edits allow.
+struct FoldedText {
+    std::array<char, 2 * LONGEST_KEY> letters;
+    size_t size;
+};
+
+FoldedText fold(const char* text, size_t size) {
+    FoldedText f{{}, std::min(size, 2 * LONGEST_KEY)};
+    for (size_t i = 0; i < f.size; ++i) f.letters[i] = folded(text[i]);
+    return f;
+}
+
+// Edits between a and b (both folded), stopping early once every way is
+// past `limit`. Two letters swapped count as one edit, as they are one
+// slip of the fingers ("Unoin"). Every count past the limit is kept as
+// limit + 1, which changes none at or under it: so only the cells within
+// `limit` of the diagonal are worked out.
+size_t edit_distance(const FoldedText& a, const FoldedText& b, size_t limit) {
+    const char* x = a.letters.data();
+    const char* y = b.letters.data();
+    const uint8_t past = static_cast<uint8_t>(limit + 1);
+    std::array<uint8_t, 2 * LONGEST_KEY + 1> earlier, row, next;
+    earlier.fill(past);
+    row.fill(past);
+    next.fill(past);
+    for (size_t j = 0; j <= std::min(b.size, limit); ++j) row[j] = static_cast<uint8_t>(j);
+    for (size_t i = 1; i <= a.size; ++i) {
+        size_t from = i > limit ? i - limit : 1;
+        size_t to = std::min(b.size, i + limit);
+        next[from - 1] = i <= limit ? static_cast<uint8_t>(i) : past;
+        uint8_t best = next[from - 1];
+        for (size_t j = from; j <= to; ++j) {
+            int change = row[j - 1] + (x[i - 1] == y[j - 1] ? 0 : 1);
+            int cell = std::min({change, row[j] + 1, next[j - 1] + 1});
+            if (i > 1 && j > 1 && x[i - 1] == y[j - 2] && x[i - 2] == y[j - 1]) cell = std::min(cell, earlier[j - 2] + 1);
+            next[j] = static_cast<uint8_t>(std::min<int>(cell, past));
             best = std::min(best, next[j]);
         }
+        if (to + 1 <= b.size) next[to + 1] = past;
         // A later row is never below this one's least (a swap costs no
         // less than the change on the diagonal before it).
-        if (best > limit) return limit + 1;
+        if (best > limit) return past;
         earlier.swap(row);
         row.swap(next);
     }
-    return row[b_size];
+    return row[b.size];
 }
 
 }  // namespace
 
 NearestKey nearest_key(const char* text) {
     size_t size = std::strlen(text);
+    FoldedText typed = fold(text, size);
     NearestKey nearest{nullptr, false};
     size_t nearest_edits = 0;
     for (const SceneKeyName& k : SCENE_KEYS) {
@@ -46,7 +78,7 @@ NearestKey nearest_key(const char* text) {
         size_t limit = known / 3;
         // Lengths alone already tell when a key is too far.
         if (size > known + limit || known > size + limit) continue;
-        size_t edits = edit_distance(text, size, k.text, known, limit);
+        size_t edits = edit_distance(typed, fold(k.text, known), limit);
         if (edits > limit) continue;
         if (!nearest.text || edits < nearest_edits) {
             nearest = {k.text, true};

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "checker/finding_kinds.h"
+#include "checker/lsp_edits.h"
 #include "checker/key_help.h"
 #include "compiler/keys.h"
 #include "compiler/numbers.h"
@@ -350,21 +351,21 @@ std::vector<json> on_notification(LspServer* s, const std::string& method, const
         LspDocument& d = document_of(s, params);
         const json& document = params["textDocument"];
         const json& changes = member(params, "contentChanges", json::value_t::array, "contentChanges");
-        std::string text = d.text;
+        // Every change is read before any is made: a change that is not
+        // one leaves the document as it was.
+        std::vector<LspEdit> edits;
         for (const json& change : changes) {
             const std::string& with = member(change, "text", json::value_t::string, "contentChanges[].text")
                                           .get_ref<const std::string&>();
-            if (change.contains("range")) {
-                LspLines lines = lsp_lines(text);
-                const json& range = member(change, "range", json::value_t::object, "range");
-                size_t from = lsp_offset(text, lines, position_of(member(range, "start", json::value_t::object, "start")));
-                size_t to = lsp_offset(text, lines, position_of(member(range, "end", json::value_t::object, "end")));
-                if (to < from) std::swap(from, to);
-                text.replace(from, to - from, with);
-            } else {
-                text = with;
+            if (!change.contains("range")) {
+                edits.push_back({true, {}, {}, with});
+                continue;
             }
+            const json& range = member(change, "range", json::value_t::object, "range");
+            edits.push_back({false, position_of(member(range, "start", json::value_t::object, "start")),
+                             position_of(member(range, "end", json::value_t::object, "end")), with});
         }
+        std::string text = lsp_edited(d.text, edits);
         if (document.contains("version") && document["version"].is_number_integer())
             d.version = document["version"].get<long long>();
         set_text(&d, std::move(text));

@@ -13,10 +13,18 @@ struct LspPosition {
     size_t character;
 };
 
-// The offsets at which the lines of a text start.
+// The offsets at which the lines of a text start; and, every
+// LSP_MARK_SPAN bytes, the first character that starts there or after and
+// the UTF-16 code units of the text before it, so that a character is
+// counted from the mark before it rather than from its line's start: a
+// place on a long line is found as soon as on a short one.
 struct LspLines {
     std::vector<size_t> starts;
+    std::vector<size_t> mark_at;
+    std::vector<size_t> mark_units;
 };
+
+inline constexpr size_t LSP_MARK_SPAN = 256;
 
 LspLines lsp_lines(std::string_view text);
 
@@ -27,6 +35,14 @@ LspPosition lsp_position(std::string_view text, const LspLines& lines, size_t of
 // The byte offset of a position; past the end of its line: the line's end,
 // past the last line: the end of the text.
 size_t lsp_offset(std::string_view text, const LspLines& lines, LspPosition p);
+
+// The code units of the characters that start before `offset` (all of
+// the one it is inside).
+size_t lsp_units_before(std::string_view text, const LspLines& lines, size_t offset);
+
+// The first character's start at or after `from` before which the text
+// holds `units` code units, or `end` when that comes first.
+size_t lsp_units_offset(std::string_view text, const LspLines& lines, size_t units, size_t from, size_t end);
 
 // The bytes with each one that is not part of well-formed UTF-8 replaced
 // by U+FFFD, as an editor decodes a file.

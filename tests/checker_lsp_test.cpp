@@ -342,6 +342,7 @@ TEST(LanguageServerText, PositionsAndOffsets) {
     // Inside a character: its end; past a line's end: the line's end.
     EXPECT_EQ(lsp_position(text, lines, 2).character, 2u);
     EXPECT_EQ(lsp_offset(text, lines, {0, 99}), 8u);
+    EXPECT_EQ(lsp_offset(text, lines, {1, SIZE_MAX}), 11u);
     EXPECT_EQ(lsp_offset(text, lines, {9, 0}), text.size());
     EXPECT_EQ(well_formed_utf8("a\xFF\xC3\xA9\xE2\x82"), "a\xEF\xBF\xBD\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD");
 }

@@ -160,6 +160,12 @@ Quotients quotients_rounding_to(float d) {
                      bits(nearest_float(above)) == bits(d) ? above : std::nextafter(above, 0.0)};
 }
 
+// The float after w and the one before it, for w >= 0 (not a NaN): as
+// std::nextafter gives them, by the bits, since a search steps through
+// millions of them.
+float next_up(float w) { return std::isinf(w) ? w : bits_as<float>(bits(w) + 1); }
+float next_down(float w) { return w == 0 ? w : bits_as<float>(bits(w) - 1); }
+
 // The floats w whose quotient by `length`, divided and rounded as the
 // compiler does it, is d (q its quotients, of its size); at most `room` of
 // them, in rising order of size.
@@ -172,12 +178,10 @@ int quotient_floats(float d, const Quotients& q, float length, float* out, int r
     const double l = length;
     auto quotient = [&](float w) { return double(w) / l; };
     float w = nearest_float(q.low * l);
-    while (quotient(w) < q.low) w = std::nextafter(w, HUGE_VALF);
-    for (float before = std::nextafter(w, 0.0f); before > 0 && quotient(before) >= q.low;
-         before = std::nextafter(w, 0.0f))
-        w = before;
+    while (quotient(w) < q.low) w = next_up(w);
+    for (float before = next_down(w); before > 0 && quotient(before) >= q.low; before = next_down(w)) w = before;
     int count = 0;
-    for (; count < room && std::isfinite(w) && quotient(w) <= q.high; w = std::nextafter(w, HUGE_VALF))
+    for (; count < room && std::isfinite(w) && quotient(w) <= q.high; w = next_up(w))
         out[count++] = std::copysign(w, d);
     return count;
 }
@@ -228,12 +232,33 @@ bool search_every_length(const Goal& goal, Vec3* out) {
     uint32_t subnormal = MANTISSAS - 1;
     if (off > 0x1p-22)
         subnormal = static_cast<uint32_t>(std::fmin(double(subnormal), std::ceil(0.5 / (off - 0x1p-23)) + 1));
+    // A stored length L in [1, 2) is within half its step (2^-24) of the
+    // vector's length, which is L times the size of its exact quotients,
+    // between those of the lowest and the highest that round to the
+    // direction (s_low and s_high, each within 2^-52 of its quotients, as
+    // the double arithmetic of the division and of the length is within
+    // 2^-51 of exact). So L (s_low - 1) <= 2^-24 when s_low > 1, and
+    // L (1 - s_high) <= 2^-24 when s_high < 1, all within 2^-49: a
+    // direction too long or too short for a length near 2 may still have
+    // one near 1, and the lengths past the bound need not be tried.
+    double s_low = 0, s_high = 0;
+    for (int i = 0; i < 3; ++i)
+        if (component(d, i) != 0) {
+            s_low += q[i].low * q[i].low;
+            s_high += q[i].high * q[i].high;
+        }
+    s_low = std::sqrt(s_low);
+    s_high = std::sqrt(s_high);
+    double longest = 2;
+    if (s_low - 1 > 0x1p-49) longest = std::fmin(longest, 0x1p-24 / (s_low - 1 - 0x1p-49));
+    if (1 - s_high > 0x1p-49) longest = std::fmin(longest, 0x1p-24 / (1 - s_high - 0x1p-49));
     // Both kinds in turn, the lengths in [1, 2) in an order that spreads
     // them, since those that work for a direction are spread over the
     // range: most directions that have one find it within the first few.
     for (uint32_t i = 0; i < std::max(normal, subnormal); ++i) {
         const uint32_t mantissa = (i * 0x2F1B5Du) & (MANTISSAS - 1);
-        if (i < normal && vector_of_length(goal, q, bits_as<float>(0x3F800000u | mantissa), out)) return true;
+        const float length = bits_as<float>(0x3F800000u | mantissa);
+        if (i < normal && length <= longest && vector_of_length(goal, q, length, out)) return true;
         if (i < subnormal && vector_of_length(goal, q, bits_as<float>(i + 1), out)) return true;
     }
     return false;

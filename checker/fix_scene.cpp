@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "compiler/compile_memory.h"
 #include "compiler/driver.h"
 
 namespace {
@@ -41,19 +42,21 @@ std::vector<Fix> fixes_of(SceneCheck check) {
 }
 
 // The fixes one at a time, from the text of `state`, each kept when the
-// text still compiles after it.
+// text still compiles after it. A try needs only the compile; the text it
+// keeps is checked whole.
 FixedScene fix_one_at_a_time(FixedScene state, size_t limit) {
     int tries = 0;
+    std::vector<uint8_t> compiled;
     for (int pass = 0; pass < MAX_FIX_PASSES && tries < MAX_SINGLE_TRIES; ++pass) {
         bool kept = false;
         for (const Fix& f : fixes_of(state.check)) {
             if (++tries > MAX_SINGLE_TRIES) break;
             std::string text = apply_fixes(state.text, {f});
-            SceneCheck check = check_of(text, limit);
-            if (!compiles(check)) continue;
+            compiled.clear();
+            if (compile_in_memory(text.data(), text.size(), &compiled) != MOSSEL_STATUS_COMPILED) continue;
             state.applied.push_back(f);
             state.text = std::move(text);
-            state.check = std::move(check);
+            state.check = check_of(state.text, limit);
             kept = true;
             break;  // the other fixes were found in the text before this one
         }

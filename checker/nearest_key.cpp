@@ -39,10 +39,13 @@ size_t edit_distance(const FoldedText& a, const FoldedText& b, size_t limit) {
     const char* x = a.letters.data();
     const char* y = b.letters.data();
     const uint8_t past = static_cast<uint8_t>(limit + 1);
-    std::array<uint8_t, 2 * LONGEST_KEY + 1> earlier, row, next;
-    earlier.fill(past);
-    row.fill(past);
-    next.fill(past);
+    // Three rows, taken in turn: the one before last, the last, the next.
+    uint8_t rows[3][2 * LONGEST_KEY + 1];
+    const size_t width = b.size + 2;
+    for (auto& r : rows) std::memset(r, past, width);
+    uint8_t* earlier = rows[0];
+    uint8_t* row = rows[1];
+    uint8_t* next = rows[2];
     for (size_t j = 0; j <= std::min(b.size, limit); ++j) row[j] = static_cast<uint8_t>(j);
     for (size_t i = 1; i <= a.size; ++i) {
         size_t from = i > limit ? i - limit : 1;
@@ -60,8 +63,10 @@ size_t edit_distance(const FoldedText& a, const FoldedText& b, size_t limit) {
         // A later row is never below this one's least (a swap costs no
         // less than the change on the diagonal before it).
         if (best > limit) return past;
-        earlier.swap(row);
-        row.swap(next);
+        uint8_t* oldest = earlier;
+        earlier = row;
+        row = next;
+        next = oldest;
     }
     return row[b.size];
 }

@@ -1,54 +1,48 @@
 #!/usr/bin/env bash
 # Builds the fuzzing targets and runs each for a fixed time on a corpus
-# that starts from the seeds in fuzz/seeds and the scenes in examples/.
-# Fails on the first finding; its input is left in build/fuzz/findings.
+# that starts from its committed corpus (fuzz/corpus/TARGET), the seeds in
+# fuzz/seeds and the scenes in examples/. Fails on the first finding; its
+# input is left in build/fuzz/findings.
 #   fuzz/ci.sh [seconds per target]     (default 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source fuzz/targets.sh
 
 seconds=${1:-60}
-bin=build/fuzz/bin
-work=build/fuzz/corpus
-findings=build/fuzz/findings
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
-mkdir -p "$work"/{scene,program,reader,lsp} "$findings"
-cp -n fuzz/seeds/scene/* "$work/scene/" 2>/dev/null || true
-cp -n fuzz/seeds/program/* "$work/program/" 2>/dev/null || true
-cp -n fuzz/seeds/reader/* "$work/reader/" 2>/dev/null || true
-cp -n fuzz/seeds/lsp/* "$work/lsp/" 2>/dev/null || true
-# Each example is a seed of the compiler, and what it compiles to is one of
-# the viewer.
+mkdir -p "$findings"
+for target in "${targets[@]}"; do
+  mkdir -p "$work/$target"
+  cp -n "fuzz/corpus/$target"/* "$work/$target/" 2>/dev/null || true
+  cp -n "fuzz/seeds/${seeds[$target]}"/* "$work/$target/" 2>/dev/null || true
+done
+# Each example is a seed of the compiler and the fixes, and what it
+# compiles to is one of the viewer and the decompiler.
 shopt -s nullglob
 for example in examples/*.scene examples/*/*.scene; do
   [[ -f $example ]] || continue
   name=${example#examples/}
-  name=${name//\//-}
-  cp -n "$example" "$work/scene/example-$name"
-  "$bin/mossel" "$example" "$work/program/example-$name" >/dev/null 2>&1 </dev/null || rm -f "$work/program/example-$name"
+  name=example-${name//\//-}
+  for target in compile fix; do cp -n "$example" "$work/$target/$name"; done
+  if "$bin/mossel" "$example" "$work/viewer/$name" >/dev/null 2>&1 </dev/null; then
+    cp -n "$work/viewer/$name" "$work/decompile/$name"
+  else
+    rm -f "$work/viewer/$name"
+  fi
 done
 
-# target  corpus  dictionary
-runs=(
-  "fuzz_compile scene scene"
-  "fuzz_viewer program program"
-  "fuzz_reader reader scene"
-  "fuzz_fix scene scene"
-  "fuzz_decompile program program"
-  "fuzz_lsp lsp lsp"
-)
 status=0
-# Runs one round, its output in $findings/NAME.log: on success the log's
-# lines that SHOWN matches; on a finding, its lines that WHY matches (or
-# the log's end), and the run fails.
-fuzz_round() {
-  local name=$1 shown=$2 why=$3
+# What a round left in $findings/NAME.log once it ended with `code`: on
+# success the log's lines that SHOWN matches; on a finding, its lines that
+# WHY matches (or the log's end), and the run fails.
+report_round() {
+  local name=$1 code=$2 shown=$3 why=$4
   local log="$findings/$name.log"
-  shift 3
   echo "== $name: ${seconds}s"
-  if "$@" >"$log" 2>&1; then
+  if ((code == 0)); then
     grep -E "$shown" "$log" || true
   else
     echo "$name: FINDING" >&2
@@ -57,19 +51,34 @@ fuzz_round() {
   fi
 }
 
-for run in "${runs[@]}"; do
-  read -r target corpus dict <<<"$run"
-  # Standard output is closed: the compiler's messages would fill the log.
-  fuzz_round "$target" "DONE|stat::number_of_executed_units|stat::peak_rss_mb" 'ERROR|SUMMARY|broken:|Test unit written' \
-    "$bin/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -max_len=4200 \
-    -close_fd_mask=1 -print_final_stats=1 -dict="fuzz/dict/$dict.dict" \
-    -artifact_prefix="$findings/$target-" "$work/$corpus"
+# The targets side by side, as many at a time as there are cores: each
+# batch runs for the same time.
+declare -A codes
+cores=$(nproc)
+for ((first = 0; first < ${#targets[@]}; first += cores)); do
+  declare -A pids=()
+  for target in "${targets[@]:first:cores}"; do
+    "$bin/fuzz_$target" -max_total_time="$seconds" "${fuzz_options[@]}" -print_final_stats=1 \
+      -dict="fuzz/dict/${dict[$target]}.dict" -artifact_prefix="$findings/fuzz_$target-" "$work/$target" \
+      >"$findings/fuzz_$target.log" 2>&1 &
+    pids[$target]=$!
+  done
+  for target in "${!pids[@]}"; do
+    codes[$target]=0
+    wait "${pids[$target]}" || codes[$target]=$?
+  done
+done
+for target in "${targets[@]}"; do
+  report_round "fuzz_$target" "${codes[$target]}" "DONE|stat::number_of_executed_units|stat::peak_rss_mb" \
+    'ERROR|SUMMARY|broken:|Test unit written'
 done
 
 # The playground's share link, decoded from random strings in node.
 if command -v node >/dev/null; then
-  MOS_FUZZ_SECONDS="$seconds" fuzz_round share_link "runs from seed|web/js/share.mjs" "seed [0-9]+|not ok|Error" \
-    node --test --experimental-test-coverage web/test/share_link.fuzz.mjs
+  code=0
+  MOS_FUZZ_SECONDS="$seconds" node --test --experimental-test-coverage web/test/share_link.fuzz.mjs \
+    >"$findings/share_link.log" 2>&1 || code=$?
+  report_round share_link "$code" "runs from seed|web/js/share.mjs" "seed [0-9]+|not ok|Error"
 else
   echo "== share_link: skipped (no node)"
 fi

@@ -82,7 +82,7 @@ TEST(LanguageServerText, PlacesOnLongLinesAsOnShortOnes) {
     std::mt19937 random(7);
     for (int trial = 0; trial < 40; ++trial) {
         // Lines of a few characters, then one of thousands of bytes.
-        std::string text = random_text(random, 30) + std::string(trial * 37, 'x') + random_text(random, 600);
+        std::string text = random_text(random, 30) + std::string(static_cast<size_t>(trial) * 37, 'x') + random_text(random, 600);
         LspLines lines = lsp_lines(text);
         EXPECT_EQ(lines.starts, plain_line_starts(text));
         for (size_t offset = 0; offset <= text.size(); ++offset) {

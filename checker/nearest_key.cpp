@@ -71,10 +71,8 @@ size_t edit_distance(const FoldedText& a, const FoldedText& b, size_t limit) {
     return row[b.size];
 }
 
-}  // namespace
 
-NearestKey nearest_key(const char* text) {
-    size_t size = std::strlen(text);
+NearestKey search_nearest(const char* text, size_t size) {
     FoldedText typed = fold(text, size);
     NearestKey nearest{nullptr, false};
     size_t nearest_edits = 0;
@@ -93,4 +91,36 @@ NearestKey nearest_key(const char* text) {
         }
     }
     return nearest;
+}
+
+// The keys looked up last, by the typed key: a description that misspells
+// one key misspells it over and over, and a check reads it again at each
+// pass of the fixes. Each thread keeps its own.
+struct RememberedKey {
+    std::array<char, 2 * LONGEST_KEY> typed;
+    size_t size = SIZE_MAX;  // none yet
+    NearestKey nearest;
+};
+constexpr size_t REMEMBERED = 64;
+
+size_t slot_of(const char* text, size_t size) {
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ static_cast<uint8_t>(text[i])) * 16777619u;
+    return hash % REMEMBERED;
+}
+
+}  // namespace
+
+NearestKey nearest_key(const char* text) {
+    size_t size = std::strlen(text);
+    // A key longer than any known one by more than its edits is near none,
+    // and told so at once.
+    if (size >= 2 * LONGEST_KEY) return search_nearest(text, size);
+    thread_local RememberedKey remembered[REMEMBERED];
+    RememberedKey& slot = remembered[slot_of(text, size)];
+    if (slot.size == size && std::memcmp(slot.typed.data(), text, size) == 0) return slot.nearest;
+    slot.nearest = search_nearest(text, size);
+    slot.size = size;
+    std::memcpy(slot.typed.data(), text, size);
+    return slot.nearest;
 }

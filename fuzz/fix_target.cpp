@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "checker/check_scene.h"
 #include "checker/fix_scene.h"
+#include "compiler/compile_memory.h"
 #include "compiler/driver.h"
 #include "compiler/keys.h"
 #include "fuzz/fuzz_check.h"
@@ -36,8 +38,10 @@ bool allowed(const std::string& text, const Fix& f) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string original(reinterpret_cast<const char*>(data), size);
-    SceneCheck before = check_scene(original.data(), original.size(), 100);
-    if (before.status == MOSSEL_STATUS_OUT_OF_MEMORY) return 0;
+    // How mossel ends on it, which is all of a check of it that is needed.
+    std::vector<uint8_t> compiled;
+    const int before = compile_in_memory(original.data(), original.size(), &compiled);
+    if (before == MOSSEL_STATUS_OUT_OF_MEMORY) return 0;
     FixedScene fixed = fix_scene(original, 100);
     std::string text = original;
     for (const Fix& f : fixed.applied) {
@@ -46,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         text.replace(f.at, f.end - f.at, f.replacement);
     }
     FUZZ_CHECK(text == fixed.text, "the fixes applied give another text than --fix wrote");
-    if (before.status == MOSSEL_STATUS_COMPILED)
+    if (before == MOSSEL_STATUS_COMPILED)
         FUZZ_CHECK(fixed.check.status == MOSSEL_STATUS_COMPILED, "compiled before the fixes, status %d after",
                    fixed.check.status);
     SceneCheck after = check_scene(fixed.text.data(), fixed.text.size(), 100);

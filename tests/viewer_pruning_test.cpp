@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <limits>
+#include <random>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -154,6 +155,23 @@ std::vector<PruningCase> cases() {
         }
         p.material(14).op(OP_PUSH).op(OP_MATERIAL_END).op(OP_UNION);
         out.push_back({"pending_distance_taken_again", p.end().bytes, true, 1});
+    }
+    // Unions of spheres at random, of two to four blocks each: a ray passes
+    // some blocks and not others, in turn, so that a block skipped wrongly
+    // (onto its last member rather than past it, say) shows in the next
+    // block's key.
+    std::mt19937 random(13);
+    std::uniform_real_distribution<float> spread(-2, 2), size(0.15f, 0.6f);
+    for (int members : {13, 20, 29}) {
+        SceneBytes p(background(1), {0.3f, 0.4f, 7}, {-0.04f, -0.05f, -1});
+        p.sphere(size(random), {spread(random), spread(random), spread(random)});
+        for (int i = 1; i < members; ++i) {
+            if (i % 5 == 0) p.material(static_cast<uint16_t>(2 + i % 13));
+            p.sphere(size(random), {spread(random), spread(random), spread(random)});
+            if (i % 5 == 0) p.op(OP_MATERIAL_END);
+            p.op(OP_UNION);
+        }
+        out.push_back({"random_union_of_" + std::to_string(members), p.end().bytes, true, 2});
     }
     // The grazing scene's 120 spheres, on every eighth row.
     out.push_back({"grazing", grazing_scene(), true, 8});

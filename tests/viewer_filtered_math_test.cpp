@@ -161,6 +161,55 @@ protected:
     }
 };
 
+// ---- the settling test ----
+
+// settle's contract, case by case: a double is taken as its float when
+// every real within the error rounds to that float, and refused when one
+// might not. Places are in units of the double's last place (2^-52 at 1):
+// a float's neighbour above lies 2^29 units up, the point halfway between
+// them 2^28, and the halfway point below a binade's first float only 2^27
+// down, where the floats' spacing halves.
+TEST_F(FilteredMath, SettleTakesAFloatOnlyWhereEveryRealNearRoundsToIt) {
+    const double unit = 0x1p-52;  // at 1
+    struct Case {
+        const char* what;
+        double value, error;
+        float taken;  // 0: refused
+    } cases[] = {
+        {"a float itself, no error", 1.0, 0, 1.0f},
+        {"halfway, no error: the tie is the extended computation's", 1.0 + 0x1p28 * unit, 0, 0},
+        {"a unit past halfway, no error", 1.0 + (0x1p28 + 1) * unit, 0, 1.0f + 0x1p-23f},
+        {"a unit short of halfway, no error", 1.0 + (0x1p28 - 1) * unit, 0, 1.0f},
+        {"within less than its distance of halfway", 1.0 + (0x1p28 - 64) * unit, 63.5 * unit, 1.0f},
+        {"within its distance of halfway exactly", 1.0 + (0x1p28 - 64) * unit, 64 * unit, 0},
+        {"past halfway, within less than its distance", 1.0 + (0x1p28 + 64) * unit, 63.5 * unit, 1.0f + 0x1p-23f},
+        {"past halfway, within its distance", 1.0 + (0x1p28 + 64) * unit, 64 * unit, 0},
+        {"just above a float, far from both halfway points", 1.0 + 3 * unit, 1000 * unit, 1.0f},
+        {"just below the float above", 1.0 + (0x1p29 - 3) * unit, 1000 * unit, 1.0f + 0x1p-23f},
+        // The first float of a binade: the halfway point below it is 2^27
+        // units down, though the one above is 2^28 up.
+        {"a binade's first float, error under 2^27 units", 1.0, (0x1p27 - 1) * unit, 1.0f},
+        {"a binade's first float, error of 2^27 units", 1.0, 0x1p27 * unit, 0},
+        {"a binade's first float, error of 2^27.5 units", 1.0, 0x1.6a09e6p27 * unit, 0},
+        {"negative, as positive", -(1.0 + (0x1p28 + 1) * unit), 0, -(1.0f + 0x1p-23f)},
+        {"the smallest normal float", 0x1p-126, 0, 0x1p-126f},
+        {"below the normal floats", 0x1.fffffffffffffp-127, 0, 0},
+        {"the top binade taken", 0x1.fffffffffffffp126, 0, 0x1p127f},
+        {"the binade below infinity refused", 0x1p127, 0, 0},
+        {"zero refused", 0.0, 0, 0},
+        {"infinity refused", std::numeric_limits<double>::infinity(), 0, 0},
+        {"NaN refused", std::numeric_limits<double>::quiet_NaN(), 0, 0},
+    };
+    for (const Case& c : cases) {
+        float out = 0;
+        const bool taken = filtered::settle<FULL_STRENGTH>(c.value, c.error, &out);
+        EXPECT_EQ(taken, c.taken != 0) << c.what;
+        if (taken && c.taken != 0) {
+            EXPECT_EQ(bits_of(out), bits_of(c.taken)) << c.what;
+        }
+    }
+}
+
 // ---- spheres ----
 
 struct SphereCase {

@@ -97,16 +97,24 @@ Decompiled decompile_scene(const uint8_t* file, size_t size) {
     if (!d.notes.empty()) return d;
 
     // What the notes leave out is a fault here: the compile says so.
-    std::vector<uint8_t> compiled;
-    int status = compile_in_memory(d.description.data(), d.description.size(), &compiled);
-    if (status != 0 || compiled.size() != size || !std::equal(compiled.begin(), compiled.end(), file)) {
-        size_t at = 0;
-        while (at < size && at < compiled.size() && compiled[at] == file[at]) ++at;
+    size_t at = 0;
+    int status = 0;
+    if (!compiles_to_the_bytes(d.description, file, size, &at, &status))
         d.notes.push_back({at, printed("the description compiles to other bytes from offset %zu on (status %d): "
                                        "a fault of the decompiler",
                                        at, status)});
-    }
     return d;
+}
+
+bool compiles_to_the_bytes(const std::string& description, const uint8_t* file, size_t size, size_t* differs_at,
+                           int* status) {
+    std::vector<uint8_t> compiled;
+    *status = compile_in_memory(description.data(), description.size(), &compiled);
+    if (*status == 0 && compiled.size() == size && std::equal(compiled.begin(), compiled.end(), file)) return true;
+    size_t at = 0;
+    while (at < size && at < compiled.size() && compiled[at] == file[at]) ++at;
+    *differs_at = at;
+    return false;
 }
 
 std::string decompile_verdict(const Decompiled& d) {

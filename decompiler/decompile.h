@@ -30,6 +30,13 @@ Decompiled decompile_scene(const uint8_t* file, size_t size);
 // errno of what ran out (ENOMEM when memory did).
 int decompile_on_big_stack(const uint8_t* file, size_t size, Decompiled* out);
 
+// Whether mossel compiles `description` to exactly the `size` bytes of
+// `file`: no byte more or fewer. Where it does not, the offset of the
+// first byte that differs (or of the first byte one of the two lacks) and
+// the compile's status.
+bool compiles_to_the_bytes(const std::string& description, const uint8_t* file, size_t size, size_t* differs_at,
+                           int* status);
+
 // What the decompile says of the file, in a few words: "mosdec gives a
 // description that compiles to these very bytes", or that none does and
 // how many differences the nearest has, and where the first lies.

@@ -21,6 +21,7 @@ export function positionAt(bytes, offset) {
 // CR LF, is at the position of its character.
 export function editorPositions(bytes, offsets) {
   const order = offsets.map((o, i) => [Math.min(Math.max(0, o), bytes.length), i]).sort((a, b) => a[0] - b[0]);
+  // Stryker disable next-line ArrayDeclaration: every entry is set by its index, sized or not
   const positions = new Array(offsets.length);
   let next = 0;
   let at = 0;          // code units the bytes before `i` decode to
@@ -39,6 +40,7 @@ export function editorPositions(bytes, offsets) {
       at++;
     }
     settle(i);
+    // Stryker disable next-line ConditionalExpression: going on to the end settles nothing more
     if (next === order.length) return positions;
     i++;
     if (needed) {
@@ -49,9 +51,8 @@ export function editorPositions(bytes, offsets) {
         needed = seen = codePoint = 0;
       }
     } else if (b === 0x0d && bytes[i] === 0x0a) {
-      settle(i);  // the LF of a CR LF: the same line end
-      i++;
-      at++;
+      // A CR before an LF counts nothing: the LF is the line end, at the
+      // CR's place.
     } else if (b >= 0xc2 && b <= 0xdf) {
       needed = 1; codePoint = b & 0x1f; pendingAt = at;
     } else if (b >= 0xe0 && b <= 0xef) {

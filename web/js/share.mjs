@@ -5,10 +5,12 @@ const ALPHABET = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789
 const VALUE = new Map(Array.from(ALPHABET, (c, i) => [c, i]));
 
 // The longest address the page writes: chromium takes no longer one.
+// Stryker disable next-line ArithmeticOperator: the page's limit, which only the browser test (playground.test.mjs) reaches
 export const LONGEST_ADDRESS = 2 * 1024 * 1024;
 
 export function toBase64url(bytes) {
   const parts = [];
+  // Stryker disable next-line EqualityOperator: a turn at the end writes no character (none of 0 bytes)
   for (let i = 0; i < bytes.length; i += 3) {
     const n = (bytes[i] << 16) | ((bytes[i + 1] ?? 0) << 8) | (bytes[i + 2] ?? 0);
     const chars = Math.min(4, Math.ceil(((bytes.length - i) * 8) / 6));
@@ -19,6 +21,7 @@ export function toBase64url(bytes) {
 
 // A character of the link as a message shows it.
 function shown(c) {
+  // Stryker disable next-line Regex: `c` is one character, which each anchor alone holds to
   return /^[\x21-\x7e]$/.test(c) ? `'${c}'` : `U+${c.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}`;
 }
 
@@ -26,6 +29,7 @@ function shown(c) {
 // its characters: { bytes }, or { error } saying what is wrong with it.
 export function fromBase64url(text) {
   const body = text.replace(/(?:=|%3[dD]){1,2}$/, '');
+  // Stryker disable next-line ArithmeticOperator: only the bytes written are given back (subarray below)
   const bytes = new Uint8Array(Math.floor((body.length * 6) / 8));
   let bits = 0, value = 0, at = 0, count = 0;
   for (let i = 0; i < body.length; i++) {
@@ -33,6 +37,7 @@ export function fromBase64url(text) {
     const where = `character ${i + 1} of the scene`;
     if (c === '%') {
       const hex = body.slice(i + 1, i + 3);
+      // Stryker disable next-line Regex: `hex` is at most two characters, which each anchor alone holds to
       if (!/^[0-9a-fA-F]{2}$/.test(hex)) return { error: `${where} is a '%' without two hexadecimal digits after it` };
       c = String.fromCharCode(parseInt(hex, 16));
       if (!VALUE.has(c)) return { error: `${where}, %${hex}, is not base64url` };

@@ -47,7 +47,8 @@ test('a link\'s scene may be padded, percent-escaped, and among other parameters
 });
 
 test('an address with no scene gives none; one that cannot be decoded says what is wrong with it', () => {
-  for (const hash of ['', '#', '#scene', '#scenery=QUI', '#x=QUI']) assert.equal(sceneFromFragment(hash), null, hash);
+  for (const hash of ['', '#', '#scene', '#scenery=QUI', '#x=QUI', '#myscene=QUI', '#x#scene=QUI'])
+    assert.equal(sceneFromFragment(hash), null, hash);
   const cases = [
     ['#scene=%', 'character 1 of the scene is a \'%\' without two hexadecimal digits after it'],
     ['#scene=QU%4', 'character 3 of the scene is a \'%\' without two hexadecimal digits after it'],
@@ -99,7 +100,11 @@ function decodedPositions(values) {
   const whole = decode(values);
   const found = [];
   for (let offset = 0; offset <= values.length; offset++) {
-    if (values[offset - 1] === 0x0d && values[offset] === 0x0a) continue;
+    // The LF of a CR LF is at the place of the line end it ends.
+    if (values[offset - 1] === 0x0d && values[offset] === 0x0a) {
+      found.push([offset, decode(values.subarray(0, offset - 1)).length]);
+      continue;
+    }
     const before = decode(values.subarray(0, offset));
     if (before + decode(values.subarray(offset)) === whole) found.push([offset, before.length]);
   }
@@ -110,14 +115,22 @@ test('byte offsets are the editor\'s positions of the text TextDecoder makes of 
   // Bytes of every kind of sequence: ASCII, line ends, two-, three- and
   // four-byte characters, their bounds, and bytes no sequence allows.
   const pool = [0x41, 0x0a, 0x0d, 0xc3, 0xa9, 0xe0, 0xa0, 0x80, 0xed, 0x9f, 0xbf, 0xf0, 0x90, 0xf4, 0x8f, 0xff, 0xc0,
-    0xe2, 0x82, 0xac, 0xf5, 0xef, 0xbb];
+    0xe2, 0x82, 0xac, 0xf5, 0xef, 0xbb, 0xc1, 0xc2, 0xdf];
+  // And the bounds themselves, whole: the lowest and highest two-byte
+  // characters, U+FFFF (the last of one code unit), U+10000 (the first of
+  // two), a CR LF among them.
+  const bounds = [[0xc2, 0x80], [0xdf, 0xbf], [0xef, 0xbf, 0xbf], [0xf0, 0x90, 0x80, 0x80], [0x0d, 0x0a], [0xc1, 0xbf],
+    [0xe0, 0x80, 0x80], [0xe0, 0xa0, 0x80], [0xed, 0x9f, 0xbf], [0xed, 0xa0, 0x80], [0xf0, 0x8f, 0xbf, 0xbf],
+    [0xf4, 0x8f, 0xbf, 0xbf], [0xf4, 0x90, 0x80, 0x80]];
   let seed = 1;
   const random = (n) => {
     seed = (seed * 1103515245 + 12345) % 2147483648;
     return seed % n;
   };
   for (let run = 0; run < 3000; run++) {
-    const values = Uint8Array.from({ length: random(14) }, () => pool[random(pool.length)]);
+    const values = run < 200
+      ? Uint8Array.from(Array.from({ length: 1 + random(4) }, () => bounds[random(bounds.length)]).flat())
+      : Uint8Array.from({ length: random(14) }, () => pool[random(pool.length)]);
     const expected = decodedPositions(values);
     // In any order, and past the end too.
     const offsets = [...expected.map(([o]) => o)].reverse().concat([values.length + 5]);
@@ -152,6 +165,50 @@ test('the page tokenises every example and case as the pictures of their tokens 
     });
     assert.deepEqual(pictures, read_picture(picture).map((pair) => pair.picture), path.relative(SOURCE, scene));
   }
+});
+
+test('the grammar engine on a grammar of its own: captures nested, unnamed, missing; rules without patterns; empty matches', () => {
+  const grammar = compileGrammar({
+    patterns: [
+      { include: '#word' },
+      { include: '#group' },
+      { match: '((a)(b))', captures: { 1: { name: 'ab' }, 2: { name: 'a' }, 3: { name: 'b' } } },
+      { match: '(=)(yy)z', name: 'op', captures: { 1: { name: 'eq' }, 2: {} } },
+      { match: '(-)(x)?', name: 'minus', captures: { 1: { name: 'dash' }, 2: { name: 'ex' } } },
+      { match: '(?=;)', name: 'before' },
+      { match: '(?=\\uD83D|\\uFFFF)', name: 'before' },
+      { match: '$', name: 'end' },
+      { include: '#word' },
+    ],
+    repository: {
+      word: { match: 'w+', name: 'word' },
+      group: { begin: '\\(', end: '\\)', name: 'group', patterns: [{ include: '#word' }, { include: '#bare' }] },
+      bare: { begin: '<', end: '>', name: 'bare' },
+    },
+  });
+  const tokens = (line) => tokenizeLine(grammar, line, INITIAL).tokens.map((t) => [t.start, t.end, ...scopeNames(t.scopes)]);
+  const cases = [
+    // A rule inside another, and one with no patterns: its text is its own.
+    ['ww(w<ww>w)', [[0, 2, 'word'], [2, 3, 'group'], [3, 4, 'group', 'word'], [4, 5, 'group', 'bare'], [5, 7, 'group', 'bare'],
+      [7, 8, 'group', 'bare'], [8, 9, 'group', 'word'], [9, 10, 'group']]],
+    // Captures inside a capture: the outer one's token.
+    ['ab', [[0, 2, 'ab']]],
+    // A capture without a name makes no token of its own.
+    ['=yyz', [[0, 1, 'op', 'eq'], [1, 4, 'op']]],
+    // A group the match leaves out.
+    ['-', [[0, 1, 'minus', 'dash']]],
+    ['-x', [[0, 1, 'minus', 'dash'], [1, 2, 'minus', 'ex']]],
+    // A match of nothing: the character after it keeps its place.
+    ['w;', [[0, 1, 'word'], [1, 2]]],
+    ['w;w', [[0, 1, 'word'], [1, 2], [2, 3, 'word']]],
+    // The character is all of it: both halves of a surrogate pair, and the
+    // last of one code unit alone.
+    ['w\u{1F642}', [[0, 1, 'word'], [1, 3]]],
+    ['w\uFFFF', [[0, 1, 'word'], [1, 2]]],
+    // Nothing is matched at the end of the line, where no character is left.
+    ['?', [[0, 1]]],
+  ];
+  for (const [line, expected] of cases) assert.deepEqual(tokens(line), expected, line);
 });
 
 test('a token costs the same at any depth: blocks nested 10,000 deep on one line share their scopes', () => {

@@ -8,19 +8,23 @@ a condition negated, a statement deleted, a `+ 1` removed. Each is built
 in a build tree of its own and run against the tests that cover its file;
 a mutant the compiler refuses does not count. The subjects and their tests
 are listed in subjects.json, the mutants known to change nothing in
-equivalent.txt (each with why), and the mutants every change must still
-be caught on in matter.txt.
+equivalent/ (a list a subject, each mutant with why), and the mutants
+every change must still be caught on in matter.txt.
 
   mutate.py run [--jobs N] [--only FILE...] [--reports DIR] [--survivors]
       every mutant of every subject (or of those named); writes a report a
-      subject in DIR (default tests/mutation/reports), the outcome of each
-      mutant (results.json there), and says the score. With --survivors,
-      only the mutants that survived the last run are run again (tests
-      added since kill mutants, they do not revive them).
+      subject in DIR (default tests/mutation/reports) with the outcome of
+      each mutant beside it (FILE.results.json), and the summary of all
+      subjects, and says the score. With --survivors, only the mutants
+      that survived the last run, or are new, are run again (tests added
+      since kill mutants, they do not revive them).
   mutate.py matter [--jobs N]
       each mutant of matter.txt, one at a time: each must fail a test.
   mutate.py list [--only FILE...]
       the mutants, one a line, as matter.txt names them.
+  mutate.py survivors [--only FILE...]
+      those of them that survived the last run (or were not run), and are
+      not listed as changing nothing.
 
 A mutant is named by its file, the text of the line it changes and what
 that line becomes, so that a name holds when code moves about a file.
@@ -278,6 +282,62 @@ class Tree:
                        stdout=log, stderr=log)
 
 
+# ---------------------------------------------------------------------------
+# What a mutant of the output code may do to the machine: its tests write
+# to /dev/full, /dev/null and /dev/stdout, and a mutant that takes one for a
+# regular file renames a file over it, or changes its mode. The entries of
+# /dev are noted before the runs and put back after each mutant's tests.
+
+DEVICES = "/dev"
+
+
+def device_entries():
+    entries = {}
+    for name in os.listdir(DEVICES):
+        path = os.path.join(DEVICES, name)
+        try:
+            st = os.lstat(path)
+        except OSError:
+            continue
+        target = os.readlink(path) if os.path.islink(path) else None
+        entries[path] = (st.st_mode, st.st_rdev, target)
+    return entries
+
+
+DEVICES_BEFORE = {}
+DEVICES_LOCK = threading.Lock()
+
+
+def put_devices_back():
+    """Puts back what a mutant changed of /dev's entries; gives the paths."""
+    import stat as st_kind
+    changed = []
+    with DEVICES_LOCK:
+        for path, (mode, rdev, target) in DEVICES_BEFORE.items():
+            try:
+                st = os.lstat(path)
+                now = (st.st_mode, st.st_rdev, os.readlink(path) if os.path.islink(path) else None)
+            except OSError:
+                now = None
+            if now == (mode, rdev, target):
+                continue
+            changed.append(path)
+            try:
+                if now is not None and (now[2] is not None or not st_kind.S_ISCHR(now[0]) or now[1] != rdev):
+                    os.unlink(path)
+                    now = None
+                if target is not None:
+                    if now is None:
+                        os.symlink(target, path)
+                elif st_kind.S_ISCHR(mode) or st_kind.S_ISBLK(mode):
+                    if now is None:
+                        os.mknod(path, mode, rdev)
+                    os.chmod(path, st_kind.S_IMODE(mode))
+            except OSError as e:
+                print(f"mutate.py: cannot put {path} back: {e}", file=sys.stderr)
+    return changed
+
+
 def run_tests(tree, tests, timeout):
     """0 when every test passes, 1 when one fails, 2 on a timeout."""
     for entry in tests:
@@ -317,6 +377,8 @@ def try_mutant(tree, path, index, mutated, subject, timeout):
         if built.returncode != 0:
             return "refused"
         code = run_tests(tree, subject["tests"], timeout)
+        for path in put_devices_back():
+            print(f"mutate.py: {path} changed by a mutant of {os.path.basename(full)}, put back", file=sys.stderr)
         return {0: "survived", 1: "killed", 2: "timeout"}[code]
     finally:
         with open(full, "w", encoding="utf-8") as f:
@@ -333,19 +395,21 @@ def load_subjects():
 
 
 def load_named(name):
-    """Mutant names from a list, each with the text after it (# ...)."""
+    """Mutant names from a list, or from every list in a folder of them,
+    each with the text after it (# ...)."""
     named = {}
     path = os.path.join(HERE, name)
-    if not os.path.exists(path):
-        return named
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.rstrip("\n")
-            if not line.startswith("["):
-                continue
-            end = line.index("]") + 1
-            key = json.dumps(json.loads(line[:end]), ensure_ascii=False)
-            named[key] = line[end:].strip().lstrip("#").strip()
+    files = ([os.path.join(path, f) for f in sorted(os.listdir(path)) if f.endswith(".txt")] if os.path.isdir(path)
+             else [path] if os.path.exists(path) else [])
+    for file in files:
+        with open(file, encoding="utf-8") as f:
+            for line in f:
+                line = line.rstrip("\n")
+                if not line.startswith("["):
+                    continue
+                end = line.index("] ") + 1 if "] " in line else len(line)
+                key = json.dumps(json.loads(line[:end]), ensure_ascii=False)
+                named[key] = line[end:].strip().lstrip("#").strip()
     return named
 
 
@@ -368,6 +432,7 @@ def locate(path, original, mutated, context=None):
 
 def make_trees(jobs, log_dir, subjects):
     """One tree a job, each built as far as the subjects' tests need."""
+    DEVICES_BEFORE.update(device_entries())
     base = os.environ.get("MOS_MUTATION_DIR") or os.path.join(SOURCE, "build", "mutation")
     trees = [Tree(os.path.join(base, f"tree{i}")) for i in range(jobs)]
     targets = sorted({t for subject in subjects.values() for t in targets_of(subject)})
@@ -418,18 +483,52 @@ def baseline_timeouts(tree, subjects):
     return timeouts
 
 
+def subject_file(path, suffix):
+    return path.replace("/", "_") + suffix
+
+
+def load_results(reports, path):
+    """The outcome of each mutant of a subject from its last run."""
+    results_path = os.path.join(reports, subject_file(path, ".results.json"))
+    if not os.path.exists(results_path):
+        return {}
+    with open(results_path, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def write_report(reports, path, subject, results, equivalent):
+    """The subject's report from its results; gives its counts."""
+    rows = []
+    counts = {"killed": 0, "survived": 0, "equivalent": 0, "refused": 0, "not run": 0}
+    for index, original, mutated, kind, context in file_mutants(path):
+        key = mutant_name(path, original, mutated, context)
+        outcome = "equivalent" if key in equivalent else results.get(key, "not run")
+        if outcome == "timeout":
+            outcome = "killed"
+        counts[outcome] += 1
+        if outcome in ("survived", "equivalent", "not run"):
+            why = equivalent.get(key, "")
+            rows.append(f"- {outcome}: line {index + 1} ({kind}): `{original.strip()}` → `{mutated.strip()}`"
+                        + (f" — {why}" if why else ""))
+    counted = counts["killed"] + counts["survived"]
+    score = 100.0 * counts["killed"] / counted if counted else 100.0
+    with open(os.path.join(reports, subject_file(path, ".md")), "w", encoding="utf-8") as f:
+        f.write(f"# Mutants of `{path}`\n\n")
+        f.write(f"{counts['killed']} killed, {counts['survived']} survived, {counts['equivalent']} equivalent, "
+                f"{counts['refused']} refused by the compiler (not counted)"
+                + (f", {counts['not run']} not run yet" if counts["not run"] else "") + f"; score {score:.1f} %.\n")
+        f.write("Tests: " + ", ".join(f"`{t}`" for t in subject["tests"]) + "\n\n")
+        f.write("\n".join(rows) + ("\n" if rows else ""))
+    return counts
+
+
 def command_run(args):
-    subjects = load_subjects()
-    if args.only:
-        subjects = {p: s for p, s in subjects.items() if p in args.only}
-    equivalent = load_named("equivalent.txt")
+    all_subjects = load_subjects()
+    subjects = {p: s for p, s in all_subjects.items() if not args.only or p in args.only}
+    equivalent = load_named("equivalent")
     reports = args.reports or os.path.join(HERE, "reports")
     os.makedirs(reports, exist_ok=True)
-    results_path = os.path.join(reports, "results.json")
-    earlier = {}
-    if args.survivors and os.path.exists(results_path):
-        with open(results_path, encoding="utf-8") as f:
-            earlier = json.load(f)
+    earlier = {path: load_results(reports, path) for path in subjects}
     log_dir = tempfile.mkdtemp(prefix="mutation-logs-")
     trees = make_trees(args.jobs, log_dir, subjects)
     timeouts = baseline_timeouts(trees[0], subjects)
@@ -437,46 +536,35 @@ def command_run(args):
     for path, subject in subjects.items():
         for index, original, mutated, kind, context in file_mutants(path):
             key = mutant_name(path, original, mutated, context)
-            if key not in equivalent and earlier.get(key, "survived") == "survived":
-                work.append((key, path, index, mutated, subject))
+            if key in equivalent:
+                continue
+            if args.survivors and earlier[path].get(key, "survived") != "survived":
+                continue
+            work.append((key, path, index, mutated, subject))
     print(f"mutate.py: {len(work)} mutants of {len(subjects)} files on {len(trees)} trees", file=sys.stderr)
-    results = dict(earlier)
-    results.update(run_all(trees, work, timeouts))
-    with open(results_path, "w", encoding="utf-8") as f:
-        json.dump(results, f, indent=0, ensure_ascii=False, sort_keys=True)
-    totals = {"killed": 0, "survived": 0, "equivalent": 0, "refused": 0}
-    summary = []
+    outcomes = run_all(trees, work, timeouts)
     for path in subjects:
-        rows = []
-        counts = {"killed": 0, "survived": 0, "equivalent": 0, "refused": 0}
-        for index, original, mutated, kind, context in file_mutants(path):
-            key = mutant_name(path, original, mutated, context)
-            outcome = "equivalent" if key in equivalent else results.get(key, "refused")
-            if outcome == "timeout":
-                outcome = "killed"
-            counts[outcome] += 1
-            if outcome in ("survived", "equivalent"):
-                why = equivalent.get(key, "")
-                rows.append(f"- {outcome}: line {index + 1} ({kind}): `{original.strip()}` → `{mutated.strip()}`"
-                            + (f" — {why}" if why else ""))
+        results = dict(earlier[path]) if args.survivors else {}
+        results.update({k: v for k, v in outcomes.items() if json.loads(k)[0] == path})
+        with open(os.path.join(reports, subject_file(path, ".results.json")), "w", encoding="utf-8") as f:
+            json.dump(results, f, indent=0, ensure_ascii=False, sort_keys=True)
+    # The summary of every subject, from the results each has.
+    totals = {"killed": 0, "survived": 0, "equivalent": 0, "refused": 0, "not run": 0}
+    summary = []
+    for path, subject in all_subjects.items():
+        counts = write_report(reports, path, subject, load_results(reports, path), equivalent)
         for k in counts:
             totals[k] += counts[k]
         counted = counts["killed"] + counts["survived"]
         score = 100.0 * counts["killed"] / counted if counted else 100.0
         summary.append(f"| `{path}` | {counted + counts['equivalent']} | {counts['killed']} | {counts['survived']} | "
                        f"{counts['equivalent']} | {counts['refused']} | {score:.1f} % |")
-        name = path.replace("/", "_") + ".md"
-        with open(os.path.join(reports, name), "w", encoding="utf-8") as f:
-            f.write(f"# Mutants of `{path}`\n\n")
-            f.write(f"{counts['killed']} killed, {counts['survived']} survived, {counts['equivalent']} equivalent, "
-                    f"{counts['refused']} refused by the compiler (not counted); score {score:.1f} %.\n")
-            f.write("Tests: " + ", ".join(f"`{t}`" for t in subjects[path]["tests"]) + "\n\n")
-            f.write("\n".join(rows) + ("\n" if rows else ""))
     counted = totals["killed"] + totals["survived"]
     score = 100.0 * totals["killed"] / counted if counted else 100.0
     with open(os.path.join(reports, "README.md"), "w", encoding="utf-8") as f:
         f.write("# Mutation score\n\nWritten by `tests/mutation/mutate.py run`: each subject's mutants that compile, "
-                "killed by its tests, surviving, or listed in `equivalent.txt` with why.\n\n")
+                "killed by its tests, surviving, or listed as changing nothing (`equivalent/`) with why. "
+                "The score leaves out the equivalent and those the compiler refuses.\n\n")
         f.write("| file | mutants | killed | survived | equivalent | refused | score |\n|---|---|---|---|---|---|---|\n")
         f.write("\n".join(summary) + "\n")
         f.write(f"| all | {counted + totals['equivalent']} | {totals['killed']} | {totals['survived']} | "
@@ -521,6 +609,20 @@ def command_matter(args):
     return 1 if problems else 0
 
 
+def command_survivors(args):
+    reports = args.reports or os.path.join(HERE, "reports")
+    equivalent = load_named("equivalent")
+    for path in load_subjects():
+        if args.only and path not in args.only:
+            continue
+        results = load_results(reports, path)
+        for index, original, mutated, kind, context in file_mutants(path):
+            key = mutant_name(path, original, mutated, context)
+            if key not in equivalent and results.get(key, "not run") in ("survived", "not run"):
+                print(key, f"# {kind}, line {index + 1}")
+    return 0
+
+
 def command_list(args):
     subjects = load_subjects()
     for path in subjects:
@@ -534,14 +636,15 @@ def command_list(args):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = parser.add_subparsers(dest="command", required=True)
-    for name in ("run", "matter", "list"):
+    for name in ("run", "matter", "list", "survivors"):
         p = sub.add_parser(name)
         p.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
         p.add_argument("--only", nargs="*")
         p.add_argument("--reports")
         p.add_argument("--survivors", action="store_true")
     args = parser.parse_args()
-    return {"run": command_run, "matter": command_matter, "list": command_list}[args.command](args)
+    return {"run": command_run, "matter": command_matter, "list": command_list,
+            "survivors": command_survivors}[args.command](args)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@ in a build tree of its own and run against the tests that cover its file;
 a mutant the compiler refuses does not count. The subjects and their tests
 are listed in subjects.json, the mutants known to change nothing in
 equivalent/ (a list a subject, each mutant with why), and the mutants
-every change must still be caught on in matter.txt.
+every change must still be caught on in matter/ (a list a subject).
 
   mutate.py run [--jobs N] [--only FILE...] [--reports DIR] [--survivors]
       every mutant of every subject (or of those named); writes a report a
@@ -21,7 +21,7 @@ every change must still be caught on in matter.txt.
   mutate.py matter [--jobs N]
       each mutant of matter.txt, one at a time: each must fail a test.
   mutate.py list [--only FILE...]
-      the mutants, one a line, as matter.txt names them.
+      the mutants, one a line, as the lists name them.
   mutate.py survivors [--only FILE...]
       those of them that survived the last run (or were not run), and are
       not listed as changing nothing.
@@ -576,7 +576,7 @@ def command_run(args):
 
 def command_matter(args):
     subjects = load_subjects()
-    matter = load_named("matter.txt")
+    matter = load_named("matter")
     work, problems = [], []
     for key in matter:
         path, original, mutated, *context = json.loads(key)

@@ -19,7 +19,8 @@ every change must still be caught on in matter/ (a list a subject).
       that survived the last run, or are new, are run again (tests added
       since kill mutants, they do not revive them).
   mutate.py matter [--jobs N]
-      each mutant of matter.txt, one at a time: each must fail a test.
+      each mutant of the lists in matter/, one at a time: each must fail
+      a test.
   mutate.py list [--only FILE...]
       the mutants, one a line, as the lists name them.
   mutate.py survivors [--only FILE...]

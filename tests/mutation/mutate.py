@@ -17,7 +17,10 @@ every change must still be caught on in matter/ (a list a subject).
       each mutant beside it (FILE.results.json), and the summary of all
       subjects, and says the score. With --survivors, only the mutants
       that survived the last run, or are new, are run again (tests added
-      since kill mutants, they do not revive them).
+      since kill mutants, they do not revive them). With --sanitize, the
+      trees are built with the address and undefined-behaviour sanitizers:
+      a second pass over the survivors catches those that read or write
+      out of bounds without changing a result.
   mutate.py matter [--jobs N]
       each mutant of the lists in matter/, one at a time: each must fail
       a test.
@@ -261,8 +264,9 @@ def mutant_name(path, original, mutated, context=None):
 class Tree:
     """A copy of the source and a build of it, for one worker."""
 
-    def __init__(self, root):
+    def __init__(self, root, sanitize=False):
         self.root = root
+        self.sanitize = sanitize
         self.source = os.path.join(root, "src")
         self.build = os.path.join(root, "build")
 
@@ -276,7 +280,9 @@ class Tree:
             )
         if not os.path.isdir(self.build):
             subprocess.run(
-                ["cmake", "-S", self.source, "-B", self.build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                ["cmake", "-S", self.source, "-B", self.build, "-G", "Ninja",
+                 "-DCMAKE_BUILD_TYPE=" + ("RelWithDebInfo" if self.sanitize else "Release"),
+                 "-DMOS_SANITIZE=" + ("ON" if self.sanitize else "OFF"),
                  "-DMOS_WERROR=OFF", "-DMOS_BUILD_BENCH=OFF", "-DMOS_WITH_SDL=OFF", "-DMOS_IPO=OFF"],
                 check=True, stdout=log, stderr=log)
         subprocess.run(["cmake", "--build", self.build, "-j", str(BUILD_JOBS), "--target", *targets], check=True,
@@ -431,11 +437,12 @@ def locate(path, original, mutated, context=None):
 # ---------------------------------------------------------------------------
 
 
-def make_trees(jobs, log_dir, subjects):
-    """One tree a job, each built as far as the subjects' tests need."""
+def make_trees(jobs, log_dir, subjects, sanitize=False):
+    """One tree a job, each built as far as the subjects' tests need; with
+    the address and undefined-behaviour sanitizers where asked."""
     DEVICES_BEFORE.update(device_entries())
     base = os.environ.get("MOS_MUTATION_DIR") or os.path.join(SOURCE, "build", "mutation")
-    trees = [Tree(os.path.join(base, f"tree{i}")) for i in range(jobs)]
+    trees = [Tree(os.path.join(base, f"tree{i}" + ("-sanitized" if sanitize else "")), sanitize) for i in range(jobs)]
     targets = sorted({t for subject in subjects.values() for t in targets_of(subject)})
 
     def make(tree):
@@ -531,7 +538,7 @@ def command_run(args):
     os.makedirs(reports, exist_ok=True)
     earlier = {path: load_results(reports, path) for path in subjects}
     log_dir = tempfile.mkdtemp(prefix="mutation-logs-")
-    trees = make_trees(args.jobs, log_dir, subjects)
+    trees = make_trees(args.jobs, log_dir, subjects, args.sanitize)
     timeouts = baseline_timeouts(trees[0], subjects)
     work = []
     for path, subject in subjects.items():
@@ -643,6 +650,7 @@ def main():
         p.add_argument("--only", nargs="*")
         p.add_argument("--reports")
         p.add_argument("--survivors", action="store_true")
+        p.add_argument("--sanitize", action="store_true")
     args = parser.parse_args()
     return {"run": command_run, "matter": command_matter, "list": command_list,
             "survivors": command_survivors}[args.command](args)

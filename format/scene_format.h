@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "platform/bits_as.h"
 
@@ -97,18 +98,19 @@ inline constexpr OpcodeInfo OPCODE_TABLE[] = {
     MOS_OPCODES(MOS_OPCODE_INFO)
 #undef MOS_OPCODE_INFO
 };
-inline constexpr int OPCODE_COUNT = sizeof(OPCODE_TABLE) / sizeof(OPCODE_TABLE[0]);
+inline constexpr int OPCODE_COUNT = static_cast<int>(std::size(OPCODE_TABLE));
 
 // Bytes of one operand by its letter; 0 for a letter that is none.
 inline constexpr size_t operand_size(char kind) {
     return kind == 'f' ? 4 : kind == 'v' ? 12 : kind == 'w' ? 2 : 0;
 }
 
-// Whether every entry sits at its own value / 2 and its size is the opcode
-// word and its operands, so that the list cannot say two things at once.
-inline constexpr bool opcode_table_consistent() {
-    for (int i = 0; i < OPCODE_COUNT; ++i) {
-        const OpcodeInfo& op = OPCODE_TABLE[i];
+// Whether every entry of a table sits at its own value / 2 and its size is
+// the opcode word and its operands, so that the list cannot say two things
+// at once.
+inline constexpr bool opcode_table_consistent(const OpcodeInfo* table, int count) {
+    for (int i = 0; i < count; ++i) {
+        const OpcodeInfo& op = table[i];
         size_t size = 2;
         for (const char* kind = op.operands; *kind; ++kind) {
             if (operand_size(*kind) == 0) return false;
@@ -118,7 +120,8 @@ inline constexpr bool opcode_table_consistent() {
     }
     return true;
 }
-static_assert(opcode_table_consistent(), "each opcode at value / 2, its size its word and operands");
+static_assert(opcode_table_consistent(OPCODE_TABLE, OPCODE_COUNT),
+              "each opcode at value / 2, its size its word and operands");
 
 // The entry for an opcode word, or nullptr when the word is not an opcode.
 inline constexpr const OpcodeInfo* opcode_info(uint16_t word) {

@@ -69,6 +69,21 @@ TEST(Disassemble, DecodeGivesTheNextOffset) {
     EXPECT_TRUE(decode_instruction(nullptr, 0, HEADER_SIZE).word_cut);
 }
 
+// An instruction whose word is cut off says nothing of the bytes there: no
+// word, no opcode, and no operands cut, however the byte left would read.
+TEST(Disassemble, WordCutOffReadsNothing) {
+    const std::vector<uint8_t> file(HEADER_SIZE + 2, 0xFF);
+    for (size_t size : {HEADER_SIZE, HEADER_SIZE + 1}) {
+        const Instruction in = decode_instruction(file.data(), size, HEADER_SIZE);
+        EXPECT_TRUE(in.word_cut) << size;
+        EXPECT_EQ(in.word, 0u) << size;
+        EXPECT_EQ(in.op, nullptr) << size;
+        EXPECT_FALSE(in.operands_cut) << size;
+        EXPECT_EQ(in.offset, HEADER_SIZE) << size;
+        EXPECT_EQ(in.next, HEADER_SIZE) << size;
+    }
+}
+
 TEST(Disassemble, FloatsReadBackToTheirBits) {
     const float nan_payload = from_bits(0x7FC00001);
     struct Case {
